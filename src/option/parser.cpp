@@ -1,0 +1,321 @@
+// The option engine: one scanning routine shared by the sizing pass (Stats::measure) and the
+// collecting pass (Parser::collect). It never allocates and never copies text; everything it
+// hands out points into the caller's vector, and the caller owns the arrays it fills.
+#include "option/option.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace option {
+
+namespace {
+
+// Occurrences are at least 2-byte aligned, so the lowest bit of a link is free to mark the two
+// links that close a circular list.
+constexpr std::uintptr_t wrapFlag = 1;
+
+Occurrence* tagged(Occurrence* link) {
+    return reinterpret_cast<Occurrence*>(reinterpret_cast<std::uintptr_t>(link) | wrapFlag);
+}
+
+Occurrence* untagged(Occurrence* link) {
+    return reinterpret_cast<Occurrence*>(reinterpret_cast<std::uintptr_t>(link) & ~wrapFlag);
+}
+
+bool wraps(const Occurrence* link) {
+    return (reinterpret_cast<std::uintptr_t>(link) & wrapFlag) != 0;
+}
+
+// A name that starts with a dash is a long option as typed: it runs up to its '=' (never the
+// first character, so '--=x' keeps its dashes). Anything else is a single letter.
+int lengthOfName(const char* name) {
+    if (name == nullptr) return 0;
+    if (name[0] != '-') return 1;
+    const char* end = name + 1;
+    while (*end != '\0' && *end != '=') ++end;
+    return static_cast<int>(end - name);
+}
+
+// The first row whose long name equals the name part (up to '=' or its end). Without one, and
+// when abbreviations are on, the one row whose long name the part abbreviates; an ambiguous
+// abbreviation finds nothing, so the caller falls back instead of guessing.
+const Spec* findLong(const Spec* table, const char* part, int minAbbreviation) {
+    const Spec* abbreviated = nullptr;
+    bool ambiguous = false;
+    int partLength = -1;
+    for (const Spec* row = table; row->longName != nullptr; ++row) {
+        const char* l = row->longName;
+        const char* p = part;
+        while (*p != '\0' && *p != '=' && *p == *l) {
+            ++p;
+            ++l;
+        }
+        if (*p != '\0' && *p != '=') continue;  // the part runs on where the name differs
+        if (*l == '\0') return row;
+        partLength = static_cast<int>(p - part);
+        if (abbreviated == nullptr) {
+            abbreviated = row;
+        } else {
+            ambiguous = true;
+        }
+    }
+    if (minAbbreviation <= 0 || abbreviated == nullptr || ambiguous ||
+        partLength < minAbbreviation) {
+        return nullptr;
+    }
+    return abbreviated;
+}
+
+const Spec* findLetter(const Spec* table, char letter) {
+    for (const Spec* row = table; row->shortNames != nullptr; ++row) {
+        for (const char* s = row->shortNames; *s != '\0'; ++s) {
+            if (*s == letter) return row;
+        }
+    }
+    return nullptr;
+}
+
+const Spec* findFallback(const Spec* table) {
+    for (const Spec* row = table; row->shortNames != nullptr; ++row) {
+        if (row->shortNames[0] == '\0' && row->longName != nullptr && row->longName[0] == '\0') {
+            return row;
+        }
+    }
+    return nullptr;
+}
+
+// Brings the element at the cursor in front of the non-options collected directly before it,
+// one neighbour swap at a time, so that they keep their order.
+void moveInFront(const char** cursor, int collected) {
+    for (int i = 0; i < collected; ++i) {
+        const char* element = cursor[-i];
+        cursor[-i] = cursor[-i - 1];
+        cursor[-i - 1] = element;
+    }
+}
+
+// The state of one scan, shared by the long-option and the cluster paths.
+struct Scan {
+    bool permute;
+    const Spec* table;
+    Parser::Action& action;
+    bool report;
+    const char** cursor;
+    int count;
+    int collected;  // non-options standing directly in front of the cursor
+
+    bool followingAvailable() const { return count >= 2 || count < 0; }
+
+    // Judges and hands on one option. Returns false when the scan must end at once; sets
+    // endsCluster when the option took the rest of its element or the next element.
+    bool deliver(const Spec* row, const char* name, const char* candidate, bool& endsCluster) {
+        Occurrence occurrence(row, name, candidate);
+        const ArgVerdict verdict = row->check(occurrence, report);
+        if (verdict == Rejected) return false;
+        if (verdict == Accepted) {
+            endsCluster = true;
+            // Only a whole following element is consumed; a null one never is, as it ends
+            // the vector and stepping onto it would carry the cursor past the end.
+            if (followingAvailable() && candidate == cursor[1] && candidate != nullptr) {
+                if (permute) moveInFront(cursor, collected);
+                ++cursor;
+                if (count > 0) --count;
+            }
+        } else {
+            occurrence.arg = nullptr;
+        }
+        return action.onOccurrence(occurrence);
+    }
+
+    // Returns false when the scan must end at once.
+    bool optionElement(const char* element, bool singleDashLong, int minAbbreviation) {
+        const bool doubleDash = element[1] == '-';
+        if (doubleDash || singleDashLong) {
+            const char* part = element + (doubleDash ? 2 : 1);
+            const Spec* row = findLong(table, part, minAbbreviation);
+            if (row != nullptr || doubleDash) {
+                const char* candidate = part;
+                while (*candidate != '\0' && *candidate != '=') ++candidate;
+                if (*candidate == '=') {
+                    ++candidate;
+                } else {
+                    candidate = followingAvailable() ? cursor[1] : nullptr;
+                }
+                if (row == nullptr) row = findFallback(table);
+                if (row == nullptr) return true;
+                bool endsCluster = false;
+                return deliver(row, element, candidate, endsCluster);
+            }
+        }
+        const Spec* fallback = nullptr;
+        bool fallbackSought = false;
+        for (const char* letter = element + 1; *letter != '\0'; ++letter) {
+            const Spec* row = findLetter(table, *letter);
+            if (row == nullptr) {
+                if (!fallbackSought) {
+                    fallback = findFallback(table);
+                    fallbackSought = true;
+                }
+                row = fallback;
+                if (row == nullptr) continue;
+            }
+            const char* candidate = letter + 1;
+            if (*candidate == '\0') candidate = followingAvailable() ? cursor[1] : nullptr;
+            bool endsCluster = false;
+            if (!deliver(row, letter, candidate, endsCluster)) return false;
+            if (endsCluster) break;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+Occurrence::Occurrence()
+    : next(tagged(this)), prev(tagged(this)), spec(nullptr), name(nullptr), arg(nullptr),
+      nameLength(0) {}
+
+Occurrence::Occurrence(const Spec* spec, const char* name, const char* arg)
+    : next(tagged(this)), prev(tagged(this)), spec(spec), name(name), arg(arg),
+      nameLength(lengthOfName(name)) {}
+
+Occurrence::Occurrence(const Occurrence& other)
+    : next(tagged(this)), prev(tagged(this)), spec(other.spec), name(other.name), arg(other.arg),
+      nameLength(lengthOfName(other.name)) {}
+
+Occurrence& Occurrence::operator=(const Occurrence& other) {
+    spec = other.spec;
+    name = other.name;
+    arg = other.arg;
+    nameLength = lengthOfName(other.name);
+    next = tagged(this);
+    prev = tagged(this);
+    return *this;
+}
+
+bool Occurrence::isPresent() const { return spec != nullptr; }
+
+void Occurrence::append(Occurrence* newOccurrence) {
+    Occurrence* first = this;
+    while (!wraps(first->prev)) first = first->prev;
+    Occurrence* last = untagged(first->prev);
+    last->next = newOccurrence;
+    newOccurrence->prev = last;
+    newOccurrence->next = tagged(first);
+    first->prev = tagged(newOccurrence);
+}
+
+bool Parser::scan(bool permute, const Spec* table, int count, const char** vector,
+                  Action& action, bool singleDashLong, bool report, int minAbbreviation) {
+    if (vector == nullptr) count = 0;
+    Scan scan{permute, table, action, report, vector, count, 0};
+    while (scan.count != 0) {
+        const char* element = *scan.cursor;
+        if (element == nullptr) break;
+        if (element[0] != '-' || element[1] == '\0') {
+            if (!permute) break;
+            ++scan.collected;
+        } else if (element[1] == '-' && element[2] == '\0') {
+            if (permute) moveInFront(scan.cursor, scan.collected);
+            ++scan.cursor;
+            if (scan.count > 0) --scan.count;
+            break;
+        } else {
+            if (!scan.optionElement(element, singleDashLong, minAbbreviation)) return false;
+            if (permute) moveInFront(scan.cursor, scan.collected);
+        }
+        ++scan.cursor;
+        if (scan.count > 0 && --scan.count == 0) break;
+    }
+
+    int remaining = 0;
+    if (scan.count > 0) {
+        if (*scan.cursor != nullptr) remaining = scan.count;
+    } else if (scan.count < 0) {
+        while (scan.cursor[remaining] != nullptr) ++remaining;
+    }
+    const char** rest = scan.collected > 0 ? scan.cursor - scan.collected : scan.cursor;
+    return action.onEnd(scan.collected + remaining, rest);
+}
+
+bool Parser::scan(bool permute, const Spec* table, int count, char** vector, Action& action,
+                  bool singleDashLong, bool report, int minAbbreviation) {
+    return scan(permute, table, count, const_cast<const char**>(vector), action, singleDashLong,
+                report, minAbbreviation);
+}
+
+void Parser::collect(bool permute, const Spec* table, int count, const char** vector,
+                     Occurrence* byIndex, Occurrence* buffer, int minAbbreviation,
+                     bool singleDashLong, int bufferLimit) {
+    StoreOptionAction action(this, byIndex, buffer, bufferLimit);
+    // A buffer that already holds occurrences is extended, not overwritten.
+    optionCount = 0;
+    while (buffer[optionCount].isPresent()) ++optionCount;
+    failed = !scan(permute, table, count, vector, action, singleDashLong, true, minAbbreviation);
+}
+
+void Parser::collect(bool permute, const Spec* table, int count, char** vector,
+                     Occurrence* byIndex, Occurrence* buffer, int minAbbreviation,
+                     bool singleDashLong, int bufferLimit) {
+    collect(permute, table, count, const_cast<const char**>(vector), byIndex, buffer,
+            minAbbreviation, singleDashLong, bufferLimit);
+}
+
+Parser::StoreOptionAction::StoreOptionAction(Parser* results, Occurrence* byIndex,
+                                             Occurrence* buffer, int bufferLimit)
+    : results(results), byIndex(byIndex), buffer(buffer), bufferLimit(bufferLimit) {}
+
+bool Parser::StoreOptionAction::onOccurrence(Occurrence& occurrence) {
+    int& stored = results->optionCount;
+    if (bufferLimit >= 0 && stored >= bufferLimit) return true;
+    if (stored == INT_MAX) return false;
+    Occurrence& entry = buffer[stored];
+    entry = occurrence;
+    Occurrence& head = byIndex[occurrence.spec->index];
+    if (head.isPresent()) {
+        head.append(&entry);
+    } else {
+        head = entry;
+    }
+    ++stored;
+    return true;
+}
+
+bool Parser::StoreOptionAction::onEnd(int count, const char** rest) {
+    if (count > 0) {
+        results->nonOptionCount = count;
+        results->nonOptions = rest;
+    }
+    return true;
+}
+
+Stats::CountOptionsAction::CountOptionsAction(unsigned* counter) : counter(counter) {}
+
+bool Stats::CountOptionsAction::onOccurrence(Occurrence&) {
+    if (*counter == static_cast<unsigned>(INT_MAX)) return false;
+    ++*counter;
+    return true;
+}
+
+bool Stats::CountOptionsAction::onEnd(int, const char**) { return true; }
+
+void Stats::measure(bool permute, const Spec* table, int count, const char** vector,
+                    int minAbbreviation, bool singleDashLong) {
+    // The first row counts even when it is the terminator, so an empty table still yields an
+    // array with room for index 0.
+    const Spec* row = table;
+    do {
+        if (row->index + 1 >= optionsMax) optionsMax = row->index + 2;
+    } while (row->shortNames != nullptr && (++row)->shortNames != nullptr);
+
+    CountOptionsAction action(&bufferMax);
+    Parser::scan(permute, table, count, vector, action, singleDashLong, false, minAbbreviation);
+}
+
+void Stats::measure(bool permute, const Spec* table, int count, char** vector,
+                    int minAbbreviation, bool singleDashLong) {
+    measure(permute, table, count, const_cast<const char**>(vector), minAbbreviation,
+            singleDashLong);
+}
+
+}  // namespace option
