@@ -1,0 +1,127 @@
+#include "client/addresses.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QString>
+
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <utility>
+
+namespace tessarix {
+
+namespace {
+
+const char* const expected = "expected unix:<path> or tcp:<host>:<port>";
+
+[[noreturn]] void refuse(const std::string& text, const std::string& what,
+                         const std::string& hint = expected) {
+    throw std::invalid_argument("Invalid service address '" + text + "': " + what + "; " + hint);
+}
+
+bool isHostNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.' || c == '_';
+}
+
+std::unique_ptr<Address> parseUnix(const std::string& text, const std::string& path) {
+    if (path.empty()) refuse(text, "the socket path is missing", "expected unix:<path>");
+    if (path.find('\0') != std::string::npos)
+        refuse(text, "the socket path contains a NUL byte", "expected unix:<path>");
+    // A longer path would be cut short by the system and name another socket.
+    if (path.size() > address::maxSocketPathBytes())
+        refuse(text,
+               "the socket path is " + std::to_string(path.size()) + " bytes long, the system allows " +
+                   std::to_string(address::maxSocketPathBytes()),
+               "expected a shorter path");
+    return std::make_unique<UnixAddress>(path);
+}
+
+std::unique_ptr<Address> parseTcp(const std::string& text, const std::string& rest,
+                                  bool allowAnyPort) {
+    const char* const hint = "expected tcp:<host>:<port>, with an IPv6 host in brackets";
+    std::string host;
+    std::string port;
+    if (!rest.empty() && rest[0] == '[') {
+        const auto close = rest.find(']');
+        if (close == std::string::npos) refuse(text, "the IPv6 host has no closing bracket", hint);
+        host = rest.substr(1, close - 1);
+        if (close + 1 >= rest.size() || rest[close + 1] != ':')
+            refuse(text, "the port is missing", hint);
+        port = rest.substr(close + 2);
+        QHostAddress v6;
+        if (host.empty() || !v6.setAddress(QString::fromStdString(host)) ||
+            v6.protocol() != QAbstractSocket::IPv6Protocol)
+            refuse(text, "'" + host + "' is not an IPv6 address", hint);
+    } else {
+        const auto colon = rest.rfind(':');
+        if (colon == std::string::npos) refuse(text, "the port is missing", hint);
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+        if (host.empty()) refuse(text, "the host is missing", hint);
+        if (host.find(':') != std::string::npos)
+            refuse(text, "an IPv6 host must be written in brackets", hint);
+        for (char c : host)
+            if (!isHostNameChar(c)) refuse(text, "'" + host + "' is not a host name", hint);
+    }
+    if (port.empty()) refuse(text, "the port is missing", hint);
+    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos)
+        refuse(text, "'" + port + "' is not a port number", "expected a port from 1 to 65535");
+    const long value = std::strtol(port.c_str(), nullptr, 10);
+    if (value > 65535 || (value == 0 && !allowAnyPort))
+        refuse(text, "port " + port + " is out of range", "expected a port from 1 to 65535");
+    return std::make_unique<TcpAddress>(host, static_cast<std::uint16_t>(value));
+}
+
+bool isDirectory(const char* path) {
+    struct stat info {};
+    return path != nullptr && *path != '\0' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+Address::~Address() = default;
+
+UnixAddress::UnixAddress(std::string path) : path_(std::move(path)) {}
+
+std::string UnixAddress::text() const { return "unix:" + path_; }
+
+TcpAddress::TcpAddress(std::string host, std::uint16_t port) : host_(std::move(host)), port_(port) {}
+
+std::string TcpAddress::text() const {
+    const bool v6 = host_.find(':') != std::string::npos;
+    return "tcp:" + (v6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+}
+
+std::size_t address::maxSocketPathBytes() {
+    // sun_path also holds the terminating NUL.
+    return sizeof(sockaddr_un{}.sun_path) - 1;
+}
+
+std::unique_ptr<Address> address::parse(const std::string& text, bool allowAnyPort) {
+    if (text.empty()) refuse(text, "the address is empty");
+    if (text.compare(0, 5, "unix:") == 0) return parseUnix(text, text.substr(5));
+    if (text.compare(0, 4, "tcp:") == 0) return parseTcp(text, text.substr(4), allowAnyPort);
+    refuse(text, "unknown kind of address");
+}
+
+std::unique_ptr<Address> Address::parse(const std::string& text) {
+    return address::parse(text, false);
+}
+
+std::unique_ptr<Address> Address::defaultAddress() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (isDirectory(runtime)) {
+        std::string path = std::string(runtime) + "/tessarix.socket";
+        if (path.size() <= address::maxSocketPathBytes())
+            return std::make_unique<UnixAddress>(std::move(path));
+    }
+    return std::make_unique<UnixAddress>("/tmp/tessarix-" + std::to_string(::getuid()) + ".socket");
+}
+
+}  // namespace tessarix

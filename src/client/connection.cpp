@@ -1,0 +1,178 @@
+#include "client/connection.h"
+
+#include "client/addresses.h"
+#include "client/rpc.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tessarix {
+
+namespace {
+
+[[noreturn]] void fail(const std::string& address, const std::string& cause) {
+    throw std::runtime_error("Print service at " + address + ": " + cause);
+}
+
+std::string localDetail(QLocalSocket& socket) { return socket.errorString().toStdString(); }
+
+LocalFailure classify(QLocalSocket::LocalSocketError error) {
+    switch (error) {
+    case QLocalSocket::ServerNotFoundError: return LocalFailure::NoSuchSocket;
+    case QLocalSocket::ConnectionRefusedError: return LocalFailure::Refused;
+    case QLocalSocket::SocketAccessError: return LocalFailure::PermissionDenied;
+    case QLocalSocket::SocketTimeoutError: return LocalFailure::TimedOut;
+    default: return LocalFailure::Other;
+    }
+}
+
+std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::string& text,
+                                     int timeoutMs) {
+    // Relative paths mean the working directory (Qt would take them relative to its temp dir).
+    const QString path = QFileInfo(QString::fromStdString(address.path())).absoluteFilePath();
+    if (static_cast<std::size_t>(path.toLocal8Bit().size()) > address::maxSocketPathBytes())
+        fail(text, "the absolute socket path is longer than the system allows");
+    auto socket = std::make_unique<QLocalSocket>();
+    socket->connectToServer(path, QIODevice::ReadWrite);
+    if (socket->state() != QLocalSocket::ConnectedState && !socket->waitForConnected(timeoutMs)) {
+        const auto failure = socket->error() == QLocalSocket::UnknownSocketError
+                                 ? LocalFailure::TimedOut
+                                 : classify(socket->error());
+        fail(text, describeLocalFailure(failure, failure == LocalFailure::TimedOut
+                                                     ? "after " + std::to_string(timeoutMs) + " ms"
+                                                     : localDetail(*socket)));
+    }
+    return socket;
+}
+
+std::unique_ptr<QIODevice> openTcp(const TcpAddress& address, const std::string& text,
+                                   int timeoutMs) {
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QString::fromStdString(address.host()), address.port(),
+                          QIODevice::ReadWrite);
+    if (!socket->waitForConnected(timeoutMs)) {
+        switch (socket->error()) {
+        case QAbstractSocket::ConnectionRefusedError:
+            fail(text, "connection refused (is the print service running?)");
+        case QAbstractSocket::HostNotFoundError:
+            fail(text, "host not found (" + address.host() + ")");
+        case QAbstractSocket::SocketTimeoutError:
+            fail(text, "no connection within " + std::to_string(timeoutMs) + " ms");
+        default:
+            fail(text, "cannot connect (" + socket->errorString().toStdString() + ")");
+        }
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    return socket;
+}
+
+bool isConnected(QIODevice& device) {
+    if (auto* local = qobject_cast<QLocalSocket*>(&device))
+        return local->state() == QLocalSocket::ConnectedState;
+    return static_cast<QAbstractSocket&>(device).state() == QAbstractSocket::ConnectedState;
+}
+
+bool waitForReadyRead(QIODevice& device, int ms) { return device.waitForReadyRead(ms); }
+
+}  // namespace
+
+std::string describeLocalFailure(LocalFailure failure, const std::string& detail) {
+    switch (failure) {
+    case LocalFailure::NoSuchSocket:
+        return "no such socket (is the print service running?)";
+    case LocalFailure::Refused:
+        return "connection refused: the socket file exists but no service listens on it";
+    case LocalFailure::PermissionDenied:
+        return "permission denied: this user may not open the socket";
+    case LocalFailure::TimedOut:
+        return "no connection " + detail;
+    case LocalFailure::Other:
+        break;
+    }
+    return "cannot connect (" + detail + ")";
+}
+
+int timeouts::fromEnvironment(int fallback) {
+    const char* text = std::getenv("TESSARIX_TIMEOUT_MS");
+    if (text == nullptr || *text == '\0') return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0' || value <= 0 || value > 24L * 3600 * 1000) return fallback;
+    return static_cast<int>(value);
+}
+
+Connection::Connection(const Address& address, int timeoutMs) : addressText_(address.text()) {
+    if (const auto* local = dynamic_cast<const UnixAddress*>(&address))
+        socket_ = openLocal(*local, addressText_, timeoutMs);
+    else if (const auto* tcp = dynamic_cast<const TcpAddress*>(&address))
+        socket_ = openTcp(*tcp, addressText_, timeoutMs);
+    else
+        fail(addressText_, "unsupported kind of address");
+}
+
+Connection::~Connection() = default;
+
+bool Connection::isOpen() {
+    if (!isConnected(*socket_)) return false;
+    // Lets the socket notice a close that happened while nobody was reading.
+    waitForReadyRead(*socket_, 0);
+    if (socket_->bytesAvailable() > 0) socket_->readAll();  // Nothing was asked: stale bytes.
+    return isConnected(*socket_);
+}
+
+QByteArray Connection::exchange(const std::string& request, const std::string& method,
+                                int timeoutMs) {
+    const std::string about = "the request " + method;
+    QElapsedTimer clock;
+    clock.start();
+    auto remaining = [&] { return static_cast<int>(std::max<qint64>(0, timeoutMs - clock.elapsed())); };
+
+    pending_.clear();
+    if (socket_->write(request.data(), static_cast<qint64>(request.size())) !=
+        static_cast<qint64>(request.size()))
+        fail(addressText_, "cannot send " + about + " (" + socket_->errorString().toStdString() + ")");
+    while (socket_->bytesToWrite() > 0) {
+        if (!isConnected(*socket_))
+            fail(addressText_, "the connection closed while sending " + about);
+        if (remaining() == 0 || !socket_->waitForBytesWritten(remaining()))
+            if (socket_->bytesToWrite() > 0)
+                fail(addressText_, "could not send " + about + " within " +
+                                       std::to_string(timeoutMs) + " ms");
+    }
+
+    int searched = 0;
+    for (;;) {
+        const int newline = pending_.indexOf('\n', searched);
+        if (newline >= 0) {
+            QByteArray line = pending_.left(newline);
+            pending_.remove(0, newline + 1);
+            return line;
+        }
+        searched = pending_.size();
+        if (static_cast<std::size_t>(pending_.size()) > rpc::maxReplyBytes)
+            fail(addressText_, "the reply to " + method + " is larger than " +
+                                   std::to_string(rpc::maxReplyBytes >> 20) + " MiB");
+        if (socket_->bytesAvailable() > 0) {
+            pending_.append(socket_->read(static_cast<qint64>(rpc::maxReplyBytes) + 1 - pending_.size()));
+            continue;
+        }
+        if (!isConnected(*socket_))
+            fail(addressText_, pending_.isEmpty()
+                                   ? "the service closed the connection without answering " + method
+                                   : "the service closed the connection in the middle of the reply to " + method);
+        const int left = remaining();
+        if (left == 0 || !waitForReadyRead(*socket_, left)) {
+            if (socket_->bytesAvailable() > 0) continue;
+            if (!isConnected(*socket_)) continue;  // Reported above with what had arrived.
+            fail(addressText_, "no reply to " + method + " within " + std::to_string(timeoutMs) + " ms");
+        }
+    }
+}
+
+}  // namespace tessarix

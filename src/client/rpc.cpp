@@ -1,0 +1,223 @@
+#include "client/rpc.h"
+
+#include <tessarix/jsonrpcexception.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <unordered_set>
+
+namespace tessarix::rpc {
+
+namespace {
+
+[[noreturn]] void malformed(const std::string& what) { throw ProtocolError(what); }
+
+std::string compact(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    return Json::writeString(builder, value);
+}
+
+Json::Value parseStrict(const char* data, std::size_t size) {
+    if (const std::string problem = checkLine(data, size); !problem.empty()) malformed(problem);
+    Json::CharReaderBuilder builder;
+    Json::CharReaderBuilder::strictMode(&builder.settings_);
+    builder["stackLimit"] = maxNesting + 1;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value root;
+    std::string errors;
+    bool ok = false;
+    try {
+        ok = reader->parse(data, data + size, &root, &errors);
+    } catch (const std::exception& e) {
+        errors = e.what();
+    }
+    if (!ok) {
+        while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
+        for (char& c : errors)
+            if (c == '\n') c = ' ';
+        malformed("the reply is not JSON (" + errors + ")");
+    }
+    return root;
+}
+
+std::string describeId(const Json::Value& id) {
+    return id.isNull() ? std::string("null") : compact(id);
+}
+
+// Checks the envelope and returns the result, or throws the error the service answered with.
+Json::Value takeResult(Json::Value& reply, std::int64_t id) {
+    if (!reply.isObject()) malformed("the reply is not a JSON object");
+    const Json::Value& version = reply["jsonrpc"];
+    if (!version.isString() || version.asString() != "2.0")
+        malformed("the reply is not JSON-RPC 2.0 (no \"jsonrpc\": \"2.0\")");
+    const bool hasResult = reply.isMember("result");
+    const bool hasError = reply.isMember("error");
+    if (hasResult == hasError)
+        malformed("the reply must hold exactly one of \"result\" and \"error\"");
+    const Json::Value& replyId = reply["id"];
+    const bool idMatches = (replyId.isInt64() && replyId.type() != Json::realValue &&
+                            replyId.asInt64() == id);
+    // A service that could not read the request at all answers an error with a null id.
+    if (!idMatches && !(hasError && replyId.isNull()))
+        malformed("the reply's id " + describeId(replyId) + " does not match the request's id " +
+                  std::to_string(id));
+    if (hasError) {
+        const Json::Value& error = reply["error"];
+        if (!error.isObject() || !error["code"].isInt() || error["code"].type() == Json::realValue ||
+            !error["message"].isString())
+            malformed("the error reply has no integer \"code\" and string \"message\"");
+        throw JsonRpcException(error["code"].asInt(), error["message"].asString(),
+                               error.get("data", Json::Value()));
+    }
+    Json::Value result;
+    result.swap(reply["result"]);
+    return result;
+}
+
+void sortAndCheckKeys(std::vector<Printer>& printers) {
+    std::sort(printers.begin(), printers.end());
+    for (std::size_t i = 1; i < printers.size(); ++i)
+        if (printers[i].key() == printers[i - 1].key())
+            malformed("two printers have the key \"" + printers[i].key().name() + "\"");
+}
+
+[[noreturn]] void badPrinter(std::size_t index, const char* what) {
+    malformed("printer " + std::to_string(index) + " of the list " + what);
+}
+
+}  // namespace
+
+std::string encodeRequest(std::int64_t id, const std::string& method, const Json::Value& params) {
+    Json::Value request(Json::objectValue);
+    request["jsonrpc"] = "2.0";
+    request["id"] = Json::Int64(id);
+    request["method"] = method;
+    if (!params.isNull()) request["params"] = params;
+    return compact(request) + "\n";
+}
+
+std::string checkLine(const char* data, std::size_t size) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (inString) {
+                if (c == '\\') ++i;  // The escaped character cannot end the string.
+                else if (c == '"') inString = false;
+            } else if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                if (++depth > maxNesting)
+                    return "the reply is nested deeper than " + std::to_string(maxNesting) + " levels";
+            } else if (c == ']' || c == '}') {
+                --depth;
+            }
+            continue;
+        }
+        // Multi-byte UTF-8: shortest form only, no surrogates, nothing above U+10FFFF.
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return "the reply is not valid UTF-8";
+        }
+        if (size - i < length) return "the reply is not valid UTF-8";
+        if (p[i + 1] < low || p[i + 1] > high) return "the reply is not valid UTF-8";
+        for (std::size_t k = 2; k < length; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return "the reply is not valid UTF-8";
+        i += length - 1;
+    }
+    return {};
+}
+
+Json::Value decodeReply(const char* data, std::size_t size, std::int64_t id) {
+    Json::Value reply = parseStrict(data, size);
+    return takeResult(reply, id);
+}
+
+std::vector<Printer> decodePrinterListWithJsonCpp(const char* data, std::size_t size,
+                                                  std::int64_t id) {
+    const Json::Value list = decodeReply(data, size, id);
+    if (!list.isArray()) malformed("the printer list is not an array");
+    std::vector<Printer> printers;
+    printers.reserve(list.size());
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+        const Json::Value& p = list[i];
+        if (!p.isObject()) badPrinter(i, "is not an object");
+        const Json::Value& key = p["key"];
+        const Json::Value& name = p["displayName"];
+        const Json::Value& canPrint = p["canPrint"];
+        if (!key.isString() || key.asString().empty()) badPrinter(i, "has no string \"key\"");
+        if (!name.isString()) badPrinter(i, "has no string \"displayName\"");
+        if (!canPrint.isBool()) badPrinter(i, "has no boolean \"canPrint\"");
+        printers.emplace_back(MachineName(key.asString()), name.asString(), canPrint.asBool());
+    }
+    sortAndCheckKeys(printers);
+    return printers;
+}
+
+std::vector<Printer> decodePrinterList(const char* data, std::size_t size, std::int64_t id) {
+    // Qt's parser is the faster one for large lists (see docs/performance-client.md). The checks
+    // of the envelope and of error replies stay with JsonCpp: an error needs its data as a JsonCpp
+    // value, and a reply that is not a plain success goes through the strict path entirely.
+    if (const std::string problem = checkLine(data, size); !problem.empty()) malformed(problem);
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) malformed("the reply is too large");
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(size)), &error);
+    const QJsonObject reply = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        reply.value(QLatin1String("jsonrpc")) != QLatin1String("2.0") ||
+        reply.contains(QLatin1String("error")) || !reply.contains(QLatin1String("result")) ||
+        reply.value(QLatin1String("id")) != QJsonValue(double(id))) {
+        // Not a well-formed success: let the strict path say what it is.
+        decodeReply(data, size, id);
+        malformed("the reply is not JSON");
+    }
+    const QJsonValue result = reply.value(QLatin1String("result"));
+    if (!result.isArray()) malformed("the printer list is not an array");
+    const QJsonArray list = result.toArray();
+    std::vector<Printer> printers;
+    printers.reserve(static_cast<std::size_t>(list.size()));
+    const QLatin1String keyName("key"), displayName("displayName"), canPrintName("canPrint");
+    std::size_t i = 0;
+    for (const QJsonValue& value : list) {
+        if (!value.isObject()) badPrinter(i, "is not an object");
+        const QJsonObject p = value.toObject();
+        const QJsonValue key = p.value(keyName);
+        const QJsonValue name = p.value(displayName);
+        const QJsonValue canPrint = p.value(canPrintName);
+        if (!key.isString() || key.toString().isEmpty()) badPrinter(i, "has no string \"key\"");
+        if (!name.isString()) badPrinter(i, "has no string \"displayName\"");
+        if (!canPrint.isBool()) badPrinter(i, "has no boolean \"canPrint\"");
+        printers.emplace_back(MachineName(key.toString().toStdString()),
+                              name.toString().toStdString(), canPrint.toBool());
+        ++i;
+    }
+    sortAndCheckKeys(printers);
+    return printers;
+}
+
+}  // namespace tessarix::rpc
