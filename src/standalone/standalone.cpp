@@ -1,0 +1,375 @@
+// The launcher: start-up and shutdown, the command line, the connection to the print service, the
+// choice of printer and the one action of the run.
+#include "standalone/standalone.h"
+
+#include <tessarix/client.h>
+#include <tessarix/jsonrpcexception.h>
+#include <tessarix/log.h>
+#include <tessarix/widgets.h>
+
+#include <json/value.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <iostream>
+#include <list>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const sourceFile = "src/standalone/standalone";
+
+std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Set when the application was started on the offscreen platform because no display was there:
+// the help and the lists still work, but a window would be shown to nobody.
+bool noDisplay = false;
+
+}  // namespace
+
+// Starts one log record at the statement's own function and line; the caller writes the text
+// and ends it with std::endl.
+#define LAUNCHER_LOG(severity)                                                        \
+    tessarix::Log::appendToGlobalLog(tessarix::Log::Metadata(                         \
+        tessarix::Log::severity, sourceFile, __PRETTY_FUNCTION__, __LINE__, currentTime()))
+
+namespace {
+
+// Qt aborts when it cannot reach a display, before the command line is even read. People run
+// --help and --list over SSH and from scripts, so without a display and without a platform of the
+// user's choice the application starts on the offscreen platform.
+bool startOffscreenWithoutDisplay(int count, char** vector) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return false;
+    for (int i = 1; i < count && vector[i]; ++i) {
+        if (std::strcmp(vector[i], "-platform") == 0 || std::strcmp(vector[i], "--platform") == 0)
+            return false;
+    }
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+void requireDisplay() {
+    if (!noDisplay) return;
+    std::fputs("No display is available to show the window: set DISPLAY or WAYLAND_DISPLAY, or "
+               "choose a platform with -platform\n",
+               stderr);
+    std::exit(2);
+}
+
+// The help and the lists are the whole result of their run: a standard output that could not
+// take them must not end in success.
+[[noreturn]] void exitAfterOutput() {
+    // The standard output stream shares the C stream's buffer, so its flush may already be the
+    // one that fails: errno is read after both.
+    errno = 0;
+    std::cout.flush();
+    const bool streamFailed = !std::cout.good();
+    const bool flushFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (streamFailed || flushFailed) {
+        const int error = errno;
+        std::fprintf(stderr, "Cannot write to the standard output: %s\n",
+                     error ? std::strerror(error) : "write error");
+        std::exit(2);
+    }
+    std::exit(0);
+}
+
+bool isAbsent(const char* argument) { return argument == nullptr || *argument == '\0'; }
+
+option::ArgVerdict refuseMissingArgument(const option::Occurrence& occurrence, bool report) {
+    if (report) std::fprintf(stderr, "option '%s' requires argument\n", occurrence.spec->longName);
+    return option::Rejected;
+}
+
+}  // namespace
+
+QSettings* sharedSettings() {
+    static QSettings* store = nullptr;
+    if (store == nullptr) {
+        store = new QSettings(QSettings::IniFormat, QSettings::UserScope, "Vandrel", "Lumiform");
+        // Registered right after construction so that the store outlives main's objects, also
+        // when the process ends through exit.
+        std::atexit([] {
+            delete store;
+            store = nullptr;
+        });
+    }
+    return store;
+}
+
+option::ArgVerdict checkNoArgument(const option::Occurrence&, bool) { return option::NoArgument; }
+
+option::ArgVerdict checkRequiredArgument(const option::Occurrence& occurrence, bool report) {
+    if (isAbsent(occurrence.arg)) return refuseMissingArgument(occurrence, report);
+    return option::Accepted;
+}
+
+option::ArgVerdict checkLogLevel(const option::Occurrence& occurrence, bool report) {
+    if (isAbsent(occurrence.arg)) return refuseMissingArgument(occurrence, report);
+    for (const char* level : {"error", "info", "spam"}) {
+        if (std::strcmp(occurrence.arg, level) == 0) return option::Accepted;
+    }
+    if (report) std::fprintf(stderr, "Invalid argument to --log-level: %s\n", occurrence.arg);
+    return option::Rejected;
+}
+
+option::ArgVerdict checkMachineArgument(const option::Occurrence& occurrence, bool report) {
+    if (isAbsent(occurrence.arg)) return refuseMissingArgument(occurrence, report);
+    bool archetype = false;
+    int index = 0;
+    if (const char* message = parseMachineArgument(occurrence.arg, &archetype, &index)) {
+        if (report) std::fprintf(stderr, "Invalid machine argument: %s\n", message);
+        return option::Rejected;
+    }
+    return option::Accepted;
+}
+
+const char* parseMachineArgument(const char* text, bool* archetype, int* index) {
+    const QString trimmed = QString::fromLocal8Bit(text).trimmed();
+    *archetype = trimmed.startsWith(QLatin1String("a"), Qt::CaseSensitive);
+    const QString number = *archetype ? trimmed.mid(1) : trimmed;
+    bool converted = false;
+    *index = number.toInt(&converted, 10);
+    if (!converted) return "format must be [a]<n>, where <n> is an integer";
+    if (*index < 0) return "must be positive";
+    return nullptr;
+}
+
+QList<tessarix::Printer*> tessarix::filteredMachines(ui::TessarixHandle* handle,
+                                                     const bool wanted) {
+    try {
+        QList<Printer*> group;
+        const std::list<Printer*> printers = handle->operator->()->printers();
+        for (Printer* printer : printers) {
+            if (printer->canPrint() == wanted) group.append(printer);
+        }
+        return group;
+    } catch (const std::exception& error) {
+        LAUNCHER_LOG(Error) << error.what() << std::endl;
+        return QList<Printer*>();
+    }
+}
+
+tessarix::Printer* selectMachine(tessarix::ui::TessarixHandle* handle,
+                                 const option::Occurrence* options) {
+    const option::Occurrence& machine = options[tessarix::MachineOption];
+    if (machine.spec == nullptr) {
+        const QList<tessarix::Printer*> connected = tessarix::filteredMachines(handle, true);
+        return connected.isEmpty() ? nullptr : connected.first();
+    }
+    bool archetype = false;
+    int index = 0;
+    // The argument check has accepted the text already.
+    parseMachineArgument(machine.arg, &archetype, &index);
+    const QList<tessarix::Printer*> group = tessarix::filteredMachines(handle, !archetype);
+    if (index >= 0 && index < group.size()) return group.at(index);
+    std::fprintf(stderr, "Invalid machine '%s' specified\n", machine.arg);
+    return nullptr;
+}
+
+void printConnectedMachines(tessarix::ui::TessarixHandle* handle) {
+    std::printf("Connected bots:\n");
+    const std::set<tessarix::Printer> printers = handle->operator->()->connectedPrinters();
+    int i = 0;
+    for (const tessarix::Printer& printer : printers) {
+        std::printf("%3d: %s (%s)\n", i++, printer.displayName().c_str(),
+                    printer.key().name().c_str());
+    }
+}
+
+void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
+    std::printf("Archetype bots:\n");
+    const std::set<tessarix::Printer> printers = handle->operator->()->archetypePrinters();
+    int i = 0;
+    for (const tessarix::Printer& printer : printers) {
+        const std::string label = QString("a%1").arg(i++).toStdString();
+        std::printf("%3s: %s (%s)\n", label.c_str(), printer.displayName().c_str(),
+                    printer.key().name().c_str());
+    }
+}
+
+void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* factory,
+               tessarix::Printer* printer, const option::Parser& parse, int action) {
+    switch (action) {
+    case tessarix::ControlPanelAction:
+        requireDisplay();
+        factory->showControlPanel(nullptr);
+        break;
+    case tessarix::ListAction:
+        printConnectedMachines(handle);
+        printArchetypeMachines(handle);
+        exitAfterOutput();
+    case tessarix::DirectControlsAction:
+        requireDisplay();
+        factory->showDirectControls(printer, nullptr);
+        break;
+    case tessarix::PrintAction: {
+        if (parse.nonOptionCount < 1) {
+            std::fputs("'--print' action requires path of file name to print\n", stderr);
+            std::exit(3);
+        }
+        requireDisplay();
+        const QString path = QString::fromLocal8Bit(parse.nonOptions[0]);
+        factory->showMakeThingDialog(path, tessarix::SlicerConfiguration::Extruder(1),
+                                     sharedSettings(), printer, QString(), true, nullptr);
+        break;
+    }
+    case tessarix::MakeGCodeAction: {
+        if (parse.nonOptionCount != 1) {
+            std::fputs("'--make-gcode' action requires path of GCode file to make\n", stderr);
+            std::exit(3);
+        }
+        requireDisplay();
+        const QString path = QString::fromUtf8(parse.nonOptions[0]);
+        factory->showMakeGCodeDialog(path, sharedSettings(), printer, QString(), true, nullptr);
+        break;
+    }
+    case tessarix::UploadFirmwareAction:
+        requireDisplay();
+        factory->showFirmwareUploadDialog(printer, nullptr);
+        break;
+    case tessarix::OnboardPreferencesAction:
+        requireDisplay();
+        factory->showOnboardPreferences(printer, nullptr);
+        break;
+    default:
+        break;
+    }
+}
+
+void tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& address) {
+    try {
+        std::unique_ptr<Address> owned;
+        // A present but empty text is the user's choice too: only a null one means the default.
+        if (address.isNull())
+            owned = Address::defaultAddress();
+        else
+            owned = Address::parse(address.toStdString());
+        handle->operator->()->connectTo(owned.get());
+        owned.reset();
+    } catch (const std::exception& error) {
+        LAUNCHER_LOG(Error) << error.what() << std::endl;
+        std::fprintf(stderr, "Exception: %s\n", error.what());
+    } catch (...) {
+        LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;
+        std::fputs("Unknown exception type in connectToTessarix\n", stderr);
+    }
+}
+
+void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory, int count,
+                              char** vector) {
+    option::Spec table[optionTableRows];
+    fillOptionTable(table, {checkNoArgument, checkRequiredArgument, checkLogLevel,
+                            checkMachineArgument});
+
+    if (count > 0) --count;
+    if (count > 0) ++vector;
+
+    option::Stats stats;
+    stats.measure(false, table, count, vector, 0, false);
+    std::vector<option::Occurrence> options(stats.optionsMax);
+    std::vector<option::Occurrence> buffer(stats.bufferMax);
+    option::Parser parse;
+    parse.collect(false, table, count, vector, options.data(), buffer.data(), 0, false, -1);
+    // The checks have said what was wrong.
+    if (parse.failed) std::exit(1);
+
+    if (options[HelpOption].isPresent()) {
+        option::PrintUsageImplementation::OStreamWriter<std::ostream> writer(std::cout);
+        option::writeUsage(writer, table, 80, 50, 75);
+        exitAfterOutput();
+    }
+
+    const option::Occurrence& logLevel = options[LogLevelOption];
+    if (logLevel.isPresent() && logLevel.arg != nullptr) {
+        if (std::strcmp(logLevel.arg, "error") == 0)
+            Log::setGlobalLogThreshold(Log::Error);
+        else if (std::strcmp(logLevel.arg, "info") == 0)
+            Log::setGlobalLogThreshold(Log::Info);
+        else if (std::strcmp(logLevel.arg, "spam") == 0)
+            Log::setGlobalLogThreshold(Log::Spam);
+    }
+
+    QString address;
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (environment.contains("TESSARIX_SOCKET")) {
+        address = environment.value("TESSARIX_SOCKET");
+        // Set but empty is still a text of the user's: it must not fall back to the default.
+        if (address.isNull()) address = QLatin1String("");
+    }
+    if (options[SocketOption].isPresent()) address = QString::fromUtf8(options[SocketOption].arg);
+
+    connectToTessarix(handle, address);
+
+    const int action = options[ActionOption].isPresent() ? options[ActionOption].spec->type
+                                                         : ControlPanelAction;
+    Printer* printer = selectMachine(handle, options.data());
+    runAction(handle, factory, printer, parse, action);
+}
+
+int main(int argc, char** argv) {
+    noDisplay = startOffscreenWithoutDisplay(argc, argv);
+    QApplication application(argc, argv);
+    // Any failure that reaches this level is reported with status 2: a calling script must not
+    // mistake it for a normal run.
+    int result = 2;
+    try {
+        tessarix::Tessarix::initialize();
+        QSettings* settings = sharedSettings();
+        tessarix::ui::TessarixHandle handle(settings);
+        tessarix::WidgetFactory factory(*handle);
+
+        QDir home = QDir::home();
+        home.cd("My Things");
+        QDir logDirectory = home;
+        logDirectory.cd("Logs");
+        const QString logPath = logDirectory.filePath("tessarix-ui.log");
+        const QByteArray logPathBytes = logPath.toLocal8Bit();
+        // A log that cannot be opened costs the log, not the run.
+        try {
+            const std::string path = logPathBytes.toStdString();
+            tessarix::Log* log = tessarix::createOnDiskLog(path);
+            tessarix::Log::setGlobalLog(log, tessarix::Log::Flush(0));
+            LAUNCHER_LOG(Info) << "On-disk log initialized in " << path << std::endl;
+        } catch (const std::runtime_error& error) {
+            std::fprintf(stderr, "Failed to open file for logging:\tpath: %s\t%s\n",
+                         logPathBytes.constData(), error.what());
+        }
+
+        QDir profileDirectory = home;
+        profileDirectory.cd("Profiles");
+        tessarix::setGlobalProfileDirectory(profileDirectory);
+
+        tessarix::parseArguments(&handle, &factory, argc, argv);
+        result = application.exec();
+    } catch (const JsonRpcException& error) {
+        LAUNCHER_LOG(Error) << error.message() << ", " << error.data().toStyledString()
+                            << std::endl;
+        result = 2;
+    } catch (const std::exception& error) {
+        LAUNCHER_LOG(Error) << error.what() << std::endl;
+        std::fprintf(stderr, "Exception: %s\n", error.what());
+        result = 2;
+    } catch (...) {
+        LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;
+        std::fputs("Unknown exception type\n", stderr);
+        result = 2;
+    }
+    return result;
+}

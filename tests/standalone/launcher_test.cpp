@@ -1,0 +1,655 @@
+// The launcher as a whole process: exit status, standard output and error, and every call it made
+// into the service client library and the dialog library (through the scripted double).
+#include "launcher_run.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const char* const help =
+    "Usage: tessarix-ui [-s <socket>] --list\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>]\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --control-panel\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --print <filename>\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --make-gcode <filename>\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --machine-settings\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --upload-firmware\n"
+    "       tessarix-ui [-s <socket>] [-m <machine>] --onboard-preferences\n"
+    "\n"
+    "options:\n"
+    "  -h, --help                    Print usage and exit.\n"
+    "  --log-level={error|info|spam} Set the amount of logging\n"
+    "\n"
+    "  -s, --socket <socket>         Path to Tessarix's socket, e.g.\n"
+    "                                -s unix:/path/to/tessarix/socket\n"
+    "                                -s tcp:tcp-tessarix-address\n"
+    "  -m, --machine <machine>       Machine index as given by --list, e.g.\n"
+    "                                -m 0 (first connected printer)\n"
+    "                                -m a0 (first archetype printer)\n"
+    "actions:\n"
+    "  -l, --list                    Print list of connected and archetype machines\n"
+    "  --control-panel               Display control panel (default action)\n"
+    "  -p, --print                   Display a dialog for making an object\n"
+    "  --make-gcode                  Display a dialog for making from GCode\n"
+    "  --direct-controls             Jog controls\n"
+    "  --upload-firmware             Display a dialog for uploading firmware\n"
+    "  --onboard-preferences         Display a dialog for setting EEPROM values\n"
+    "\n"
+    "Environmental variables:\n"
+    "  TESSARIX_SOCKET Path to tessarix socket, e.g.\n"
+    "                  unix:/path/to/tessarixd.socket\n"
+    "                  tcp:printhost.example.com:8080\n";
+
+Json::Value printer(const char* key, const char* name, bool canPrint) {
+    Json::Value p;
+    p["key"] = key;
+    p["displayName"] = name;
+    p["canPrint"] = canPrint;
+    return p;
+}
+
+Json::Value failure(const std::string& type, const std::string& text) {
+    Json::Value f;
+    f["type"] = type;
+    if (type == "jsonrpc") {
+        f["code"] = -32001;
+        f["message"] = text;
+        f["data"]["reason"] = "offline";
+        f["data"]["retry"] = false;
+    } else {
+        f["what"] = text;
+    }
+    return f;
+}
+
+// printers() order differs from the key order that the lists use.
+Json::Value fleet(int exec = 5) {
+    Json::Value script;
+    script["exec"] = exec;
+    script["printers"].append(printer("zeta", "Zeta Printer", true));
+    script["printers"].append(printer("alpha", "Alpha Model", false));
+    script["printers"].append(printer("beta", "Beta Printer", true));
+    return script;
+}
+
+Json::Value throwing(const std::string& call, const std::string& type, const std::string& text,
+                     Json::Value script = fleet()) {
+    script["throw"][call] = failure(type, text);
+    return script;
+}
+
+std::string shownPrinter(const LauncherRun& run, const std::string& call) {
+    const Json::Value* shown = run.find(call);
+    if (shown == nullptr) return "<not shown>";
+    return (*shown)["printer"].isNull() ? "<null>" : (*shown)["printer"].asString();
+}
+
+LauncherOptions withScript(Json::Value script) {
+    LauncherOptions options;
+    options.script = std::move(script);
+    return options;
+}
+
+bool anyWindow(const LauncherRun& run) {
+    for (const char* call : {"showControlPanel", "showDirectControls", "showMakeThingDialog",
+                             "showMakeGCodeDialog", "showFirmwareUploadDialog",
+                             "showOnboardPreferences"})
+        if (run.find(call)) return true;
+    return false;
+}
+
+bool connected(const LauncherRun& run) {
+    return run.find("defaultAddress") || run.find("parse") || run.find("connectTo");
+}
+
+class Launcher : public ::testing::Test {
+protected:
+    LauncherHome home;
+};
+
+// ---- Start-up and shutdown -------------------------------------------------------------------
+
+TEST_F(Launcher, NormalRunCallsTheLibrariesInOrderAndReturnsTheEventLoopsResult) {
+    home.makeDirectory("My Things/Logs");
+    home.makeDirectory("My Things/Profiles");
+    const LauncherRun run = home.run({}, withScript(fleet(7)));
+    EXPECT_EQ(run.status, 7);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.calls(),
+              (Strings{"initialize", "handle", "factory", "createOnDiskLog", "setGlobalLog", "log",
+                       "setGlobalProfileDirectory", "defaultAddress", "connectTo", "~Address",
+                       "printers", "showControlPanel", "~factory", "~handle"}));
+    const std::string logPath = (home.path() + "/My Things/Logs/tessarix-ui.log").toStdString();
+    EXPECT_EQ((*run.find("createOnDiskLog"))["path"].asString(), logPath);
+    EXPECT_EQ((*run.find("setGlobalLog"))["flush"].asInt(), 0);
+    const Json::Value& record = *run.find("log");
+    EXPECT_EQ(record["text"].asString(), "On-disk log initialized in " + logPath);
+    EXPECT_EQ(record["severity"].asInt(), 1);
+    EXPECT_EQ(record["file"].asString(), "src/standalone/standalone");
+    EXPECT_NE(record["function"].asString().find("main"), std::string::npos);
+    EXPECT_GT(record["line"].asInt(), 0);
+    EXPECT_GT(record["time"].asInt64(), 1700000000);
+    EXPECT_EQ((*run.find("setGlobalProfileDirectory"))["path"].asString(),
+              (home.path() + "/My Things/Profiles").toStdString());
+    EXPECT_TRUE((*run.find("showControlPanel"))["parentIsNull"].asBool());
+}
+
+struct HandlerCase {
+    const char* kind;
+    const char* record;  // the log record's text
+    const char* err;     // the standard error stream
+};
+void PrintTo(const HandlerCase& c, std::ostream* out) { *out << c.kind; }
+
+class TopLevelHandler : public Launcher, public ::testing::WithParamInterface<HandlerCase> {};
+
+TEST_P(TopLevelHandler, LogsReportsAndEndsWithStatusTwoFromAnEarlyAndAWindowCall) {
+    const HandlerCase& c = GetParam();
+    for (const char* call : {"initialize", "showControlPanel"}) {
+        SCOPED_TRACE(call);
+        const LauncherRun run = home.run({}, withScript(throwing(call, c.kind, "it broke")));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, c.err);
+        ASSERT_FALSE(run.records().empty());
+        EXPECT_EQ(run.records().back(), c.record);
+        const Json::Value* record = nullptr;
+        for (const Json::Value& event : run.trace)
+            if (event["call"] == "log") record = &event;
+        EXPECT_EQ((*record)["severity"].asInt(), 0);
+        EXPECT_EQ((*record)["file"].asString(), "src/standalone/standalone");
+        if (std::string(call) == "showControlPanel") {
+            // Unwinding destroyed main's objects before the handler ran.
+            const Strings calls = run.calls();
+            EXPECT_EQ(Strings(calls.end() - 3, calls.end()), (Strings{"~factory", "~handle", "log"}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, TopLevelHandler,
+    ::testing::Values(
+        HandlerCase{"jsonrpc",
+                    "it broke, {\n\t\"reason\" : \"offline\",\n\t\"retry\" : false\n}\n", ""},
+        HandlerCase{"runtime_error", "it broke", "Exception: it broke\n"},
+        HandlerCase{"other", "Invalid exception type", "Unknown exception type\n"}),
+    [](const auto& info) { return std::string(info.param.kind == std::string("jsonrpc") ? "JsonRpc" : info.param.kind == std::string("other") ? "Other" : "Std"); });
+
+struct LayoutCase {
+    const char* name;
+    Strings directories;
+    const char* logFile;     // relative to the home directory
+    const char* profileDir;  // relative to the home directory; "" is the home directory itself
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
+
+class HomeLayout : public Launcher, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(HomeLayout, LogAndProfilesComeFromTheDeepestDirectoryThatExists) {
+    const LayoutCase& c = GetParam();
+    for (const std::string& directory : c.directories)
+        home.makeDirectory(QString::fromStdString(directory));
+    const LauncherRun run = home.run({}, withScript(fleet()));
+    EXPECT_EQ(run.status, 5);
+    EXPECT_EQ((*run.find("createOnDiskLog"))["path"].asString(),
+              (home.path() + "/" + c.logFile).toStdString());
+    const std::string profiles = *c.profileDir ? (home.path() + "/" + c.profileDir).toStdString()
+                                               : home.path().toStdString();
+    EXPECT_EQ((*run.find("setGlobalProfileDirectory"))["path"].asString(), profiles);
+    // The launcher creates none of these directories.
+    EXPECT_EQ(QDir(home.path() + "/My Things").exists(),
+              std::find(c.directories.begin(), c.directories.end(), "My Things") !=
+                  c.directories.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fallbacks, HomeLayout,
+    ::testing::Values(
+        LayoutCase{"Nothing", {}, "tessarix-ui.log", ""},
+        LayoutCase{"OnlyLogsAndProfiles", {"Logs", "Profiles"}, "Logs/tessarix-ui.log", "Profiles"},
+        LayoutCase{"MyThingsWithoutLogs", {"My Things"}, "My Things/tessarix-ui.log", "My Things"},
+        LayoutCase{"Complete",
+                   {"My Things", "My Things/Logs", "My Things/Profiles"},
+                   "My Things/Logs/tessarix-ui.log",
+                   "My Things/Profiles"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launcher, UnopenableLogFileIsReportedAndTheRunGoesOn) {
+    // A directory where the log file should be cannot be opened for appending.
+    home.makeDirectory("My Things/Logs/tessarix-ui.log");
+    const LauncherRun run = home.run({}, withScript(fleet(4)));
+    const std::string logPath = (home.path() + "/My Things/Logs/tessarix-ui.log").toStdString();
+    EXPECT_EQ(run.err, "Failed to open file for logging:\tpath: " + logPath + "\tIs a directory\n");
+    EXPECT_EQ(run.find("setGlobalLog"), nullptr);
+    EXPECT_TRUE(run.records().empty());
+    EXPECT_NE(run.find("showControlPanel"), nullptr);
+    EXPECT_EQ(run.status, 4);
+}
+
+TEST_F(Launcher, OtherFailuresOfTheLogAreLeftToTheTopLevel) {
+    const LauncherRun run = home.run({}, withScript(throwing("createOnDiskLog", "other", "")));
+    EXPECT_EQ(run.err, "Unknown exception type\n");
+    EXPECT_EQ(run.status, 2);
+}
+
+TEST_F(Launcher, SettingsStoreIsTheOneUserScopeIniFileOfTheProcess) {
+    const LauncherRun run = home.run({"--print", "model.stl"}, withScript(fleet()));
+    const std::string expected = (home.path() + "/.config/Vandrel/Lumiform.ini").toStdString();
+    for (const Json::Value& settings :
+         {(*run.find("handle")), (*run.find("showMakeThingDialog"))["settings"]}) {
+        EXPECT_TRUE(settings["isShared"].asBool());
+        EXPECT_TRUE(settings["ini"].asBool());
+        EXPECT_TRUE(settings["userScope"].asBool());
+        EXPECT_EQ(settings["organization"].asString(), "Vandrel");
+        EXPECT_EQ(settings["application"].asString(), "Lumiform");
+        EXPECT_EQ(settings["fileName"].asString(), expected);
+    }
+}
+
+// ---- The command line ------------------------------------------------------------------------
+
+struct CommandCase {
+    const char* name;
+    QStringList arguments;
+    std::map<QString, QString> environment;
+    int status;
+    const char* err;
+    std::function<void(const LauncherRun&)> check;
+    Json::Value script = fleet();
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+class CommandLine : public Launcher, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLine, Runs) {
+    const CommandCase& c = GetParam();
+    LauncherOptions options;
+    options.script = c.script;
+    options.environment = c.environment;
+    const LauncherRun run = home.run(c.arguments, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    if (c.check) c.check(run);
+}
+
+auto refused = [](const LauncherRun& run) {
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(connected(run));
+    EXPECT_EQ(run.find("setGlobalLogThreshold"), nullptr);
+    EXPECT_FALSE(anyWindow(run));
+};
+
+auto parsed = [](const std::string& text) {
+    return [text](const LauncherRun& run) {
+        ASSERT_NE(run.find("parse"), nullptr);
+        EXPECT_EQ((*run.find("parse"))["text"].asString(), text);
+        EXPECT_EQ(run.count("parse"), 1);
+        EXPECT_EQ(run.find("defaultAddress"), nullptr);
+        EXPECT_NE(run.find("showControlPanel"), nullptr);
+    };
+};
+
+auto threshold = [](int severity) {
+    return [severity](const LauncherRun& run) {
+        ASSERT_NE(run.find("setGlobalLogThreshold"), nullptr);
+        EXPECT_EQ((*run.find("setGlobalLogThreshold"))["severity"].asInt(), severity);
+    };
+};
+
+auto selected = [](const std::string& call, const std::string& key) {
+    return [call, key](const LauncherRun& run) { EXPECT_EQ(shownPrinter(run, call), key); };
+};
+
+auto controlPanel = [](const LauncherRun& run) {
+    EXPECT_NE(run.find("showControlPanel"), nullptr);
+    EXPECT_EQ(run.find("showMakeThingDialog"), nullptr);
+};
+
+const std::map<QString, QString> noEnvironment;
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLine,
+    ::testing::Values(
+        CommandCase{"NoArguments", {}, noEnvironment, 5, "",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.find("setGlobalLogThreshold"), nullptr);
+                        EXPECT_NE(run.find("defaultAddress"), nullptr);
+                        EXPECT_EQ(run.find("parse"), nullptr);
+                        EXPECT_NE(run.find("showControlPanel"), nullptr);
+                    }},
+        CommandCase{"HelpWithOtherOptions", {"-m", "0", "--help", "-s", "unix:/x"}, noEnvironment,
+                    0, "",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.out, help);
+                        EXPECT_FALSE(connected(run));
+                        EXPECT_FALSE(anyWindow(run));
+                    }},
+        CommandCase{"HelpWithLoudLogLevel", {"-h", "--log-level=loud"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: loud\n", refused},
+        CommandCase{"LogLevelLast", {"--log-level"}, noEnvironment, 1,
+                    "option 'log-level' requires argument\n", refused},
+        CommandCase{"LogLevelEmptyAfterEquals", {"--log-level="}, noEnvironment, 1,
+                    "option 'log-level' requires argument\n", refused},
+        CommandCase{"LogLevelFollowedByOption", {"--log-level", "--list"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: --list\n", refused},
+        CommandCase{"ShortSocketLast", {"-s"}, noEnvironment, 1,
+                    "option 'socket' requires argument\n", refused},
+        CommandCase{"EmptySocketOption", {"-s", ""}, noEnvironment, 1,
+                    "option 'socket' requires argument\n", refused},
+        CommandCase{"MachineNotANumber", {"-m", "x"}, noEnvironment, 1,
+                    "Invalid machine argument: format must be [a]<n>, where <n> is an integer\n",
+                    refused},
+        CommandCase{"MachineNegative", {"--machine=-1"}, noEnvironment, 1,
+                    "Invalid machine argument: must be positive\n", refused},
+        CommandCase{"BadLaterOccurrenceStillRefused", {"-m", "0", "-m", "a-3"}, noEnvironment, 1,
+                    "Invalid machine argument: must be positive\n", refused},
+        CommandCase{"LogLevelError", {"--log-level=error"}, noEnvironment, 5, "", threshold(0)},
+        CommandCase{"LogLevelInfoAsNextWord", {"--log-level", "info"}, noEnvironment, 5, "",
+                    threshold(1)},
+        CommandCase{"LogLevelSpam", {"--log-level=spam"}, noEnvironment, 5, "", threshold(2)},
+        CommandCase{"SocketFromVariable", {}, {{"TESSARIX_SOCKET", "unix:/run/env.socket"}}, 5,
+                    "", parsed("unix:/run/env.socket")},
+        CommandCase{"SocketOptionWinsOverVariable", {"--socket", "tcp:h:1"},
+                    {{"TESSARIX_SOCKET", "unix:/run/env.socket"}}, 5, "", parsed("tcp:h:1")},
+        CommandCase{"FirstSocketOptionWins", {"-s", "first", "--socket=second"}, noEnvironment, 5,
+                    "", parsed("first")},
+        CommandCase{"EmptyVariableGoesToParse", {}, {{"TESSARIX_SOCKET", ""}}, 5, "", parsed("")},
+        CommandCase{"SocketSwallowsFollowingOption", {"-s", "--list"}, noEnvironment, 5, "",
+                    parsed("--list")},
+        CommandCase{"SocketReadAsUtf8", {"-sunix:/tmp/d\xc3\xa9j\xc3\xa0.socket"}, noEnvironment,
+                    5, "", parsed("unix:/tmp/d\xc3\xa9j\xc3\xa0.socket")},
+        CommandCase{"MachineSettingsIgnored", {"--machine-settings"}, noEnvironment, 5, "",
+                    controlPanel},
+        CommandCase{"FileBeforeOption", {"model.stl", "--print"}, noEnvironment, 5, "",
+                    controlPanel}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, CommandLine,
+    ::testing::Values(
+        CommandCase{"ParseThrowsStdException", {"-s", "nonsense"}, noEnvironment, 5,
+                    "Exception: bad address\n",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.records().back(), "bad address");
+                        EXPECT_EQ(run.find("connectTo"), nullptr);
+                        // Selection and the action still run.
+                        EXPECT_EQ(shownPrinter(run, "showControlPanel"), "<null>");
+                        EXPECT_NE(run.find("printers"), nullptr);
+                    },
+                    throwing("parse", "runtime_error", "bad address")},
+        CommandCase{"ConnectThrowsOtherType", {}, noEnvironment, 5,
+                    "Unknown exception type in connectToTessarix\n",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.records().back(), "Invalid exception type");
+                        EXPECT_EQ(run.count("~Address"), 1);
+                        EXPECT_NE(run.find("showControlPanel"), nullptr);
+                    },
+                    throwing("connectTo", "other", "")},
+        CommandCase{"ConnectThrowsJsonRpcError", {}, noEnvironment, 5,
+                    "Exception: service refused\n",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.records().back(), "service refused");
+                        EXPECT_EQ(run.count("~Address"), 1);
+                    },
+                    throwing("connectTo", "jsonrpc", "service refused")},
+        CommandCase{"DefaultAddressThrows", {}, noEnvironment, 5, "Exception: no runtime dir\n",
+                    nullptr, throwing("defaultAddress", "runtime_error", "no runtime dir")},
+        CommandCase{"SuccessfulConnectionIsSilent", {"-s", "unix:/x"}, noEnvironment, 5, "",
+                    [](const LauncherRun& run) {
+                        EXPECT_TRUE(run.records().empty() ||
+                                    run.records().back().rfind("On-disk", 0) == 0);
+                        EXPECT_EQ(run.count("~Address"), 1);
+                    }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+Json::Value noConnectedPrinters() {
+    Json::Value script = fleet();
+    script["printers"] = Json::Value(Json::arrayValue);
+    script["printers"].append(printer("alpha", "Alpha Model", false));
+    return script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Selection, CommandLine,
+    ::testing::Values(
+        CommandCase{"FirstConnectedInServiceOrder", {"--direct-controls"}, noEnvironment, 5, "",
+                    selected("showDirectControls", "zeta")},
+        CommandCase{"Zero", {"-m", "0", "--direct-controls"}, noEnvironment, 5, "",
+                    selected("showDirectControls", "zeta")},
+        CommandCase{"ArchetypeZero", {"-ma0", "--direct-controls"}, noEnvironment, 5, "",
+                    selected("showDirectControls", "alpha")},
+        CommandCase{"PlusSign", {"-m", "+1", "--upload-firmware"}, noEnvironment, 5, "",
+                    selected("showFirmwareUploadDialog", "beta")},
+        CommandCase{"Blanks", {"-m", " 1 ", "--onboard-preferences"}, noEnvironment, 5, "",
+                    selected("showOnboardPreferences", "beta")},
+        CommandCase{"OutOfRangeKeepsBlanksAndRunsWithNull", {"-m", " 2 ", "--direct-controls"},
+                    noEnvironment, 5, "Invalid machine ' 2 ' specified\n",
+                    selected("showDirectControls", "<null>")},
+        CommandCase{"ArchetypeOutOfRange", {"-m", "a1", "--direct-controls"}, noEnvironment, 5,
+                    "Invalid machine 'a1' specified\n", selected("showDirectControls", "<null>")},
+        CommandCase{"FirstMachineOptionWins", {"-m", "1", "-m", "5", "--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "beta")},
+        CommandCase{"NoConnectedPrinterIsNullWithoutMessage", {"--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "<null>"),
+                    noConnectedPrinters()},
+        CommandCase{"FilteringSwallowsStdException", {"-m", "0", "--direct-controls"},
+                    noEnvironment, 5, "Invalid machine '0' specified\n",
+                    [](const LauncherRun& run) {
+                        EXPECT_EQ(run.records().back(), "printer went away");
+                        EXPECT_EQ(shownPrinter(run, "showDirectControls"), "<null>");
+                    },
+                    throwing("canPrint", "runtime_error", "printer went away")},
+        CommandCase{"FilteringPassesOtherTypesOn", {"--direct-controls"}, noEnvironment, 2,
+                    "Unknown exception type\n",
+                    [](const LauncherRun& run) { EXPECT_FALSE(anyWindow(run)); },
+                    throwing("printers", "other", "")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+auto listed = [](const std::string& expected) {
+    return [expected](const LauncherRun& run) {
+        EXPECT_EQ(run.out, expected);
+        EXPECT_FALSE(anyWindow(run));
+    };
+};
+
+Json::Value manyPrinters() {
+    Json::Value script;
+    for (int i = 0; i < 1001; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "c%04d", i);
+        script["printers"].append(printer(key, "C", true));
+    }
+    for (int i = 0; i < 101; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "m%03d", i);
+        script["printers"].append(printer(key, "M", false));
+    }
+    return script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CommandLine,
+    ::testing::Values(
+        CommandCase{"BothGroupsInKeyOrder", {"--list", "-m", "0"}, noEnvironment, 0, "",
+                    listed("Connected bots:\n"
+                           "  0: Beta Printer (beta)\n"
+                           "  1: Zeta Printer (zeta)\n"
+                           "Archetype bots:\n"
+                           " a0: Alpha Model (alpha)\n")},
+        CommandCase{"EmptyGroup", {"-l"}, noEnvironment, 0, "",
+                    listed("Connected bots:\nArchetype bots:\n a0: Alpha Model (alpha)\n"),
+                    noConnectedPrinters()},
+        CommandCase{"WideIndices", {"--list"}, noEnvironment, 0, "",
+                    [](const LauncherRun& run) {
+                        EXPECT_NE(run.out.find("\n999: C (c0999)\n1000: C (c1000)\nArchetype"),
+                                  std::string::npos);
+                        EXPECT_NE(run.out.find("\na99: M (m099)\na100: M (m100)\n"),
+                                  std::string::npos);
+                    },
+                    manyPrinters()},
+        CommandCase{"ListFailureAfterHeader", {"--list"}, noEnvironment, 2,
+                    "Exception: list failed\n", listed("Connected bots:\n"),
+                    throwing("connectedPrinters", "runtime_error", "list failed")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+auto makeThing = [](const std::string& path) {
+    return [path](const LauncherRun& run) {
+        const Json::Value* shown = run.find("showMakeThingDialog");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ((*shown)["path"].asString(), path);
+        EXPECT_EQ((*shown)["extruder"].asInt(), 1);
+        EXPECT_TRUE((*shown)["settings"]["isShared"].asBool());
+        EXPECT_EQ((*shown)["printer"].asString(), "zeta");
+        EXPECT_TRUE((*shown)["textIsNull"].asBool());
+        EXPECT_TRUE((*shown)["flag"].asBool());
+        EXPECT_TRUE((*shown)["parentIsNull"].asBool());
+    };
+};
+
+auto makeGCode = [](const std::string& path) {
+    return [path](const LauncherRun& run) {
+        const Json::Value* shown = run.find("showMakeGCodeDialog");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ((*shown)["path"].asString(), path);
+        EXPECT_TRUE((*shown)["settings"]["isShared"].asBool());
+        EXPECT_EQ((*shown)["printer"].asString(), "zeta");
+        EXPECT_TRUE((*shown)["textIsNull"].asBool());
+        EXPECT_TRUE((*shown)["flag"].asBool());
+        EXPECT_TRUE((*shown)["parentIsNull"].asBool());
+    };
+};
+
+auto window = [](const std::string& call) {
+    return [call](const LauncherRun& run) {
+        const Json::Value* shown = run.find(call);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE((*shown)["parentIsNull"].asBool());
+        if (call != "showControlPanel") {
+            EXPECT_EQ((*shown)["printer"].asString(), "zeta");
+        }
+        EXPECT_EQ(run.count(call), 1);
+    };
+};
+
+Json::Value latin1() {
+    Json::Value script = fleet();
+    script["localeCodec"] = "ISO-8859-1";
+    return script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, CommandLine,
+    ::testing::Values(
+        CommandCase{"ControlPanel", {"--control-panel"}, noEnvironment, 5, "",
+                    window("showControlPanel")},
+        CommandCase{"DirectControls", {"--direct-controls"}, noEnvironment, 5, "",
+                    window("showDirectControls")},
+        CommandCase{"UploadFirmware", {"--upload-firmware"}, noEnvironment, 5, "",
+                    window("showFirmwareUploadDialog")},
+        CommandCase{"OnboardPreferences", {"--onboard-preferences"}, noEnvironment, 5, "",
+                    window("showOnboardPreferences")},
+        CommandCase{"PrintOneFile", {"-p", "model.stl"}, noEnvironment, 5, "",
+                    makeThing("model.stl")},
+        CommandCase{"PrintTakesTheFirstOfTwo", {"--print", "a.stl", "b.stl"}, noEnvironment, 5,
+                    "", makeThing("a.stl")},
+        CommandCase{"PrintWithoutFile", {"--print"}, noEnvironment, 3,
+                    "'--print' action requires path of file name to print\n",
+                    [](const LauncherRun& run) { EXPECT_FALSE(anyWindow(run)); }},
+        CommandCase{"PrintThenListThenFile", {"--print", "--list", "model.stl"}, noEnvironment, 5,
+                    "", makeThing("model.stl")},
+        CommandCase{"PrintDashedFileAfterDoubleDash", {"--print", "--", "-file"}, noEnvironment,
+                    5, "", makeThing("-file")},
+        CommandCase{"MakeGCodeOneFile", {"--make-gcode", "part.gcode"}, noEnvironment, 5, "",
+                    makeGCode("part.gcode")},
+        CommandCase{"MakeGCodeWithoutFile", {"--make-gcode"}, noEnvironment, 3,
+                    "'--make-gcode' action requires path of GCode file to make\n",
+                    [](const LauncherRun& run) { EXPECT_FALSE(anyWindow(run)); }},
+        CommandCase{"MakeGCodeWithTwoFiles", {"--make-gcode", "a.gcode", "b.gcode"},
+                    noEnvironment, 3,
+                    "'--make-gcode' action requires path of GCode file to make\n",
+                    [](const LauncherRun& run) { EXPECT_FALSE(anyWindow(run)); }},
+        // With a Latin-1 local encoding the two bytes of a UTF-8 "é" are two characters to the print
+        // action, which decodes the local 8-bit encoding, and one to make-gcode, which reads UTF-8.
+        CommandCase{"PrintDecodesLocalEncoding", {"--print", "caf\xc3\xa9.stl"}, noEnvironment,
+                    5, "", makeThing("caf\xc3\x83\xc2\xa9.stl"), latin1()},
+        CommandCase{"MakeGCodeDecodesUtf8", {"--make-gcode", "caf\xc3\xa9.gcode"}, noEnvironment,
+                    5, "", makeGCode("caf\xc3\xa9.gcode"), latin1()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Output that cannot be written, and no display ---------------------------------------------
+
+TEST_F(Launcher, HelpAndListToAFullDeviceEndWithStatusTwo) {
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--list"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        LauncherOptions options;
+        options.script = fleet();
+        options.standardOutputFile = "/dev/full";
+        const LauncherRun run = home.run(arguments, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "Cannot write to the standard output: No space left on device\n");
+    }
+}
+
+struct HeadlessCase {
+    const char* name;
+    QStringList arguments;
+    int status;
+    const char* err;
+};
+
+void PrintTo(const HeadlessCase& c, std::ostream* out) { *out << c.name; }
+
+class WithoutDisplay : public Launcher, public ::testing::WithParamInterface<HeadlessCase> {};
+
+TEST_P(WithoutDisplay, StartsOffscreenAndRefusesOnlyWindows) {
+    const HeadlessCase& c = GetParam();
+    LauncherOptions options;
+    options.script = fleet();
+    options.environment = {{"QT_QPA_PLATFORM", "<unset>"}};
+    const LauncherRun run = home.run(c.arguments, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(anyWindow(run));
+}
+
+const char* const noDisplay =
+    "No display is available to show the window: set DISPLAY or WAYLAND_DISPLAY, or choose a "
+    "platform with -platform\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, WithoutDisplay,
+    ::testing::Values(HeadlessCase{"Help", {"--help"}, 0, ""},
+                      HeadlessCase{"List", {"--list"}, 0, ""},
+                      HeadlessCase{"Refusal", {"-m"}, 1, "option 'machine' requires argument\n"},
+                      HeadlessCase{"MissingFile", {"--print"}, 3,
+                                   "'--print' action requires path of file name to print\n"},
+                      HeadlessCase{"ControlPanel", {}, 2, noDisplay},
+                      HeadlessCase{"PrintWithFile", {"-p", "model.stl"}, 2, noDisplay}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Launcher, ChosenPlatformIsLeftAlone) {
+    LauncherOptions options;
+    options.script = fleet(6);
+    options.environment = {{"QT_QPA_PLATFORM", "<unset>"}};
+    const LauncherRun run = home.run({"-platform", "offscreen"}, options);
+    EXPECT_EQ(run.status, 6);
+    EXPECT_NE(run.find("showControlPanel"), nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
