@@ -243,6 +243,8 @@ Json::Value firmwareVersions(State& state, const Json::Value& params) {
     Json::Value reply(Json::objectValue);
     reply["current"] = firmware["version"];
     reply["available"] = firmware["available"];
+    // A window opened during an upload picks it up from here.
+    reply["upload"] = firmware["upload"];
     return reply;
 }
 

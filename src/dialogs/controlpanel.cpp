@@ -1,0 +1,205 @@
+#include "dialogs/controlpanel.h"
+
+#include "dialogs/jsontext.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace tessarix::dialogs {
+namespace {
+
+constexpr int keyRole = Qt::UserRole;
+constexpr int connectedRole = Qt::UserRole + 1;
+
+QPushButton* addButton(QVBoxLayout* column, const QString& name, const QString& text, const QString& tip) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    column->addWidget(button);
+    return button;
+}
+
+}  // namespace
+
+ControlPanel::ControlPanel(WidgetFactory& factory)
+    : DialogWindow(factory.service(), factory.service().settings(), QStringLiteral("controlPanel"),
+                   tr("Tessarix Control Panel")),
+      factory_(factory),
+      connection_(new QLabel),
+      printers_(new QTreeWidget) {
+    connection_->setObjectName(QStringLiteral("connection"));
+    connection_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* refreshButton = new QPushButton(tr("&Refresh"));
+    refreshButton->setObjectName(QStringLiteral("refresh"));
+    refreshButton->setToolTip(tr("Ask the print service for its printers again"));
+
+    printers_->setObjectName(QStringLiteral("printers"));
+    printers_->setColumnCount(2);
+    printers_->setHeaderLabels({tr("Printer"), tr("Key")});
+    printers_->setRootIsDecorated(false);
+    printers_->setUniformRowHeights(true);
+    printers_->setAlternatingRowColors(true);
+    printers_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    printers_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    printers_->header()->setStretchLastSection(false);
+
+    auto* buttons = new QVBoxLayout;
+    jog_ = addButton(buttons, QStringLiteral("openDirectControls"), tr("&Jog controls\u2026"),
+                     tr("Move the selected printer's axes"));
+    makeThing_ = addButton(buttons, QStringLiteral("openMakeThing"), tr("Make &object\u2026"),
+                           tr("Slice a model file for the selected printer"));
+    makeGCode_ = addButton(buttons, QStringLiteral("openMakeGCode"), tr("Make from &GCode\u2026"),
+                           tr("Make a job from a GCode file for the selected printer"));
+    firmware_ = addButton(buttons, QStringLiteral("openFirmware"), tr("Upload &firmware\u2026"),
+                          tr("Install other firmware on the selected printer"));
+    onboard_ = addButton(buttons, QStringLiteral("openOnboard"), tr("Onboard &preferences\u2026"),
+                         tr("Edit the values kept in the selected printer's memory"));
+    buttons->addStretch();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(connection_, 1);
+    top->addWidget(refreshButton);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(printers_, 1);
+    middle->addLayout(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addWidget(statusLine());
+
+    connect(refreshButton, &QPushButton::clicked, this, &ControlPanel::refresh);
+    connect(printers_, &QTreeWidget::itemSelectionChanged, this, &ControlPanel::updateButtons);
+    connect(jog_, &QPushButton::clicked, this, [this] {
+        if (Printer* printer = selectedPrinter()) factory_.showDirectControls(printer, nullptr);
+    });
+    connect(firmware_, &QPushButton::clicked, this, [this] {
+        if (Printer* printer = selectedPrinter()) factory_.showFirmwareUploadDialog(printer, nullptr);
+    });
+    connect(onboard_, &QPushButton::clicked, this, [this] {
+        if (Printer* printer = selectedPrinter()) factory_.showOnboardPreferences(printer, nullptr);
+    });
+    connect(makeThing_, &QPushButton::clicked, this, [this] { openMake(false); });
+    connect(makeGCode_, &QPushButton::clicked, this, [this] { openMake(true); });
+
+    showConnection();
+    showPrinters();
+    restoreGeometryOr(QSize(620, 380));
+}
+
+void ControlPanel::refresh() {
+    try {
+        service().refreshPrinters();
+        clearStatus();
+    } catch (const std::exception& e) {
+        showError(tr("Could not fetch the printers: %1").arg(fromUtf8(e.what())));
+    } catch (...) {
+        showError(tr("Could not fetch the printers."));
+    }
+    showConnection();
+    showPrinters();
+}
+
+void ControlPanel::showConnection() {
+    const QString address = fromUtf8(service().addressText());
+    if (service().isConnected()) {
+        connection_->setText(tr("Connected to %1").arg(address));
+        connection_->setProperty("connected", true);
+    } else {
+        connection_->setText(address.isEmpty() ? tr("Not connected to a print service")
+                                               : tr("Not connected (last tried %1)").arg(address));
+        connection_->setProperty("connected", false);
+    }
+}
+
+void ControlPanel::showPrinters() {
+    const std::string selected = [this] {
+        const QList<QTreeWidgetItem*> items = printers_->selectedItems();
+        return items.isEmpty() ? std::string() : toUtf8(items.first()->data(0, keyRole).toString());
+    }();
+
+    printers_->clear();
+    std::list<Printer*> all;
+    try {
+        all = service().printers();
+    } catch (const std::exception& e) {
+        showError(tr("Could not list the printers: %1").arg(fromUtf8(e.what())));
+    }
+    auto* connected = new QTreeWidgetItem(printers_);
+    auto* archetypes = new QTreeWidgetItem(printers_);
+    int connectedCount = 0;
+    int archetypeCount = 0;
+    QTreeWidgetItem* reselect = nullptr;
+    for (const Printer* printer : all) {
+        auto* item = new QTreeWidgetItem(printer->canPrint() ? connected : archetypes);
+        item->setText(0, fromUtf8(printer->displayName()));
+        item->setText(1, fromUtf8(printer->key().name()));
+        item->setData(0, keyRole, fromUtf8(printer->key().name()));
+        item->setData(0, connectedRole, printer->canPrint());
+        (printer->canPrint() ? connectedCount : archetypeCount)++;
+        if (printer->key().name() == selected) reselect = item;
+    }
+    for (QTreeWidgetItem* group : {connected, archetypes}) {
+        group->setFlags(Qt::ItemIsEnabled);
+        group->setFirstColumnSpanned(true);
+        QFont font = group->font(0);
+        font.setBold(true);
+        group->setFont(0, font);
+        group->setExpanded(true);
+    }
+    connected->setText(0, tr("Connected printers (%1)").arg(connectedCount));
+    archetypes->setText(0, tr("Archetypes (%1)").arg(archetypeCount));
+    if (connectedCount == 0) {
+        auto* none = new QTreeWidgetItem(connected, {tr("None connected")});
+        none->setFlags(Qt::NoItemFlags);
+    }
+    if (!reselect && connected->childCount() > 0 && connectedCount > 0) reselect = connected->child(0);
+    if (reselect) printers_->setCurrentItem(reselect);
+    updateButtons();
+}
+
+void ControlPanel::updateButtons() {
+    const QList<QTreeWidgetItem*> items = printers_->selectedItems();
+    const bool any = !items.isEmpty() && !items.first()->data(0, keyRole).toString().isEmpty();
+    const bool machine = any && items.first()->data(0, connectedRole).toBool();
+    // Archetypes can make files; only a connected machine can be moved, flashed or configured.
+    makeThing_->setEnabled(any);
+    makeGCode_->setEnabled(any);
+    jog_->setEnabled(machine);
+    firmware_->setEnabled(machine);
+    onboard_->setEnabled(machine);
+}
+
+Printer* ControlPanel::selectedPrinter() {
+    const QList<QTreeWidgetItem*> items = printers_->selectedItems();
+    if (items.isEmpty()) return nullptr;
+    const std::string key = toUtf8(items.first()->data(0, keyRole).toString());
+    for (Printer* printer : service().printers())
+        if (printer->key().name() == key) return printer;
+    showError(tr("The printer %1 is gone; refresh the list.").arg(fromUtf8(key)));
+    return nullptr;
+}
+
+void ControlPanel::openMake(bool gcode) {
+    const Printer* printer = selectedPrinter();
+    if (!printer) return;
+    const QString key = gcode ? QStringLiteral("lastGCodeDirectory") : QStringLiteral("lastModelDirectory");
+    const QString path =
+        chooseFile(gcode ? tr("Choose a GCode file") : tr("Choose a model"), setting(key).toString(),
+                   gcode ? tr("GCode files (*.gcode *.gco *.g);;All files (*)")
+                         : tr("Models (*.stl *.obj *.thing);;All files (*)"));
+    if (path.isEmpty()) return;
+    setSetting(key, QFileInfo(path).absolutePath());
+    QSettings* settings = service().settings();
+    if (gcode)
+        factory_.showMakeGCodeDialog(path, settings, printer, QString(), printer->canPrint(), nullptr);
+    else
+        factory_.showMakeThingDialog(path, SlicerConfiguration::Right, settings, printer, QString(),
+                                     printer->canPrint(), nullptr);
+}
+
+}  // namespace tessarix::dialogs

@@ -1,0 +1,162 @@
+#include "dialogs/jogdialog.h"
+
+#include "dialogs/jsontext.h"
+#include "dialogs/printerchooser.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tessarix::dialogs {
+namespace {
+
+const double steps[] = {0.1, 1, 5, 10, 50};
+constexpr double defaultStep = 10;
+const char axisLetters[] = {'x', 'y', 'z'};
+
+}  // namespace
+
+JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
+    : DialogWindow(service, service.settings(), QStringLiteral("directControls"), tr("Jog Controls")),
+      printer_(new PrinterChooser(service, printer, false, nullptr)),
+      step_(new QComboBox),
+      homed_(new QLabel) {
+    step_->setObjectName(QStringLiteral("step"));
+    for (double mm : steps) step_->addItem(tr("%1 mm").arg(mm), mm);
+    const int remembered = step_->findData(setting(QStringLiteral("step"), defaultStep).toDouble());
+    step_->setCurrentIndex(remembered >= 0 ? remembered : step_->findData(defaultStep));
+
+    auto* positionBox = new QGroupBox(tr("Position"));
+    auto* positionRow = new QHBoxLayout(positionBox);
+    for (int i = 0; i < 3; ++i) {
+        axes_[i] = new QLabel;
+        axes_[i]->setObjectName(QStringLiteral("pos") + QChar(axisLetters[i]).toUpper());
+        axes_[i]->setMinimumWidth(axes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("Z 000.00 mm")));
+        positionRow->addWidget(axes_[i]);
+    }
+    homed_->setObjectName(QStringLiteral("homed"));
+    positionRow->addWidget(homed_, 1);
+    auto* refresh = new QPushButton(tr("&Update"));
+    refresh->setObjectName(QStringLiteral("refreshPosition"));
+    refresh->setToolTip(tr("Ask the printer where it is"));
+    positionRow->addWidget(refresh);
+
+    auto button = [this](const QString& name, const QString& text, const QString& tip) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setToolTip(tip);
+        b->setMinimumSize(64, 40);
+        actions_.push_back(b);
+        return b;
+    };
+    auto* pad = new QGridLayout;
+    const QString minus = QStringLiteral("\u2212");
+    QPushButton* yPlus = button(QStringLiteral("jogYPlus"), QStringLiteral("Y+"), tr("Move Y forward by the step"));
+    QPushButton* yMinus = button(QStringLiteral("jogYMinus"), QStringLiteral("Y") + minus, tr("Move Y back by the step"));
+    QPushButton* xMinus = button(QStringLiteral("jogXMinus"), QStringLiteral("X") + minus, tr("Move X left by the step"));
+    QPushButton* xPlus = button(QStringLiteral("jogXPlus"), QStringLiteral("X+"), tr("Move X right by the step"));
+    QPushButton* zPlus = button(QStringLiteral("jogZPlus"), QStringLiteral("Z+"), tr("Move Z up by the step"));
+    QPushButton* zMinus = button(QStringLiteral("jogZMinus"), QStringLiteral("Z") + minus, tr("Move Z down by the step"));
+    QPushButton* homeButton = button(QStringLiteral("home"), tr("&Home"), tr("Move every axis to its home"));
+    pad->addWidget(yPlus, 0, 1);
+    pad->addWidget(xMinus, 1, 0);
+    pad->addWidget(homeButton, 1, 1);
+    pad->addWidget(xPlus, 1, 2);
+    pad->addWidget(yMinus, 2, 1);
+    pad->setColumnMinimumWidth(3, 24);
+    pad->addWidget(zPlus, 0, 4);
+    pad->addWidget(zMinus, 2, 4);
+    actions_.push_back(refresh);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Printer:"), printer_);
+    form->addRow(tr("Step:"), step_);
+
+    auto* padRow = new QHBoxLayout;
+    padRow->addStretch();
+    padRow->addLayout(pad);
+    padRow->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(positionBox);
+    layout->addLayout(padRow);
+    layout->addStretch();
+    layout->addWidget(statusLine());
+
+    connect(xPlus, &QPushButton::clicked, this, [this] { jog('x', 1); });
+    connect(xMinus, &QPushButton::clicked, this, [this] { jog('x', -1); });
+    connect(yPlus, &QPushButton::clicked, this, [this] { jog('y', 1); });
+    connect(yMinus, &QPushButton::clicked, this, [this] { jog('y', -1); });
+    connect(zPlus, &QPushButton::clicked, this, [this] { jog('z', 1); });
+    connect(zMinus, &QPushButton::clicked, this, [this] { jog('z', -1); });
+    connect(homeButton, &QPushButton::clicked, this, &JogDialog::home);
+    connect(refresh, &QPushButton::clicked, this, &JogDialog::fetchPosition);
+    connect(step_, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this] { setSetting(QStringLiteral("step"), step()); });
+    connect(printer_, &PrinterChooser::printerChanged, this, &JogDialog::printerChanged);
+
+    printerChanged();
+    restoreGeometryOr(QSize(460, 0));
+}
+
+double JogDialog::step() const { return step_->currentData().toDouble(); }
+
+void JogDialog::printerChanged() {
+    const bool chosen = printer_->printer().has_value();
+    for (QPushButton* action : actions_) action->setEnabled(chosen);
+    showPosition(Json::Value());
+    if (!chosen) {
+        showInfo(tr("No printer selected: choose a connected printer to move."));
+        return;
+    }
+    clearStatus();
+    fetchPosition();
+}
+
+void JogDialog::showPosition(const Json::Value& position) {
+    for (int i = 0; i < 3; ++i) {
+        const char name[2] = {axisLetters[i], 0};
+        const Json::Value& value = position.isObject() ? position[name] : Json::Value::nullSingleton();
+        const QString letter = QString(QChar(axisLetters[i]).toUpper());
+        axes_[i]->setText(value.isNumeric() ? tr("%1 %2 mm").arg(letter).arg(value.asDouble(), 0, 'f', 2)
+                                            : tr("%1 \u2014").arg(letter));
+    }
+    const Json::Value& homed = position.isObject() ? position["homed"] : Json::Value::nullSingleton();
+    homed_->setText(!homed.isBool() ? QString() : homed.asBool() ? tr("homed") : tr("not homed"));
+}
+
+void JogDialog::fetchPosition() {
+    Json::Value params(Json::objectValue);
+    params["printer"] = printer_->key();
+    if (const std::optional<Json::Value> position = request("machine.position", params)) showPosition(*position);
+}
+
+void JogDialog::jog(char axis, int direction) {
+    if (!printer_->printer()) return;
+    Json::Value params(Json::objectValue);
+    params["printer"] = printer_->key();
+    params["axis"] = std::string(1, axis);
+    params["distance"] = direction * step();
+    if (const std::optional<Json::Value> position = request("machine.jog", params)) {
+        showPosition(*position);
+        clearStatus();
+    }
+}
+
+void JogDialog::home() {
+    if (!printer_->printer()) return;
+    Json::Value params(Json::objectValue);
+    params["printer"] = printer_->key();
+    if (const std::optional<Json::Value> position = request("machine.home", params)) {
+        showPosition(*position);
+        showInfo(tr("All axes are home."));
+    }
+}
+
+}  // namespace tessarix::dialogs

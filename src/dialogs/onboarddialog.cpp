@@ -1,0 +1,243 @@
+#include "dialogs/onboarddialog.h"
+
+#include "dialogs/jsontext.h"
+#include "dialogs/printerchooser.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tessarix::dialogs {
+namespace {
+
+const QString trueText = QStringLiteral("true");
+const QString falseText = QStringLiteral("false");
+
+void setFlag(QWidget* widget, const char* name, bool on) {
+    if (widget->property(name).toBool() == on) return;
+    widget->setProperty(name, on);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+}  // namespace
+
+OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
+    : DialogWindow(service, service.settings(), QStringLiteral("onboardPreferences"), tr("Onboard Preferences")),
+      printer_(new PrinterChooser(service, printer, false, nullptr)),
+      box_(new QGroupBox(tr("Values in the printer's memory"))),
+      form_(new QFormLayout(box_)),
+      validation_(new QLabel),
+      reload_(new QPushButton(tr("&Reload"))),
+      write_(new QPushButton(tr("&Write Changes"))) {
+    box_->setObjectName(QStringLiteral("values"));
+    // Bad input is framed red, changed values are bold: both visible before anything is written.
+    box_->setStyleSheet(QStringLiteral("QLineEdit[invalid=\"true\"] { border: 1px solid #c0392b; background: #fdf0ef; }"
+                                       "QLabel[changed=\"true\"], QCheckBox[changed=\"true\"] { font-weight: bold; }"));
+    validation_->setObjectName(QStringLiteral("validation"));
+    validation_->setWordWrap(true);
+    validation_->setStyleSheet(QStringLiteral("color: #8a1111;"));
+    reload_->setObjectName(QStringLiteral("reload"));
+    write_->setObjectName(QStringLiteral("write"));
+    write_->setDefault(true);
+
+    auto* top = new QFormLayout;
+    top->addRow(tr("Printer:"), printer_);
+
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(reload_, QDialogButtonBox::ResetRole);
+    buttons->addButton(write_, QDialogButtonBox::AcceptRole);
+    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
+    close->setObjectName(QStringLiteral("close"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(box_);
+    layout->addWidget(validation_);
+    layout->addStretch();
+    layout->addWidget(statusLine());
+    layout->addWidget(buttons);
+
+    connect(reload_, &QPushButton::clicked, this, &OnboardDialog::reload);
+    connect(write_, &QPushButton::clicked, this, &OnboardDialog::write);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(printer_, &PrinterChooser::printerChanged, this, &OnboardDialog::printerChanged);
+
+    printerChanged();
+    restoreGeometryOr(QSize(480, 0));
+}
+
+void OnboardDialog::printerChanged() {
+    if (printer_->currentIndex() == shownPrinterIndex_) return;
+    if (hasChanges() &&
+        !confirm(tr("Onboard Preferences"), tr("Discard the changed values of the printer shown now?"))) {
+        // Stay with the printer whose edits these are.
+        const QSignalBlocker blocker(printer_);
+        printer_->setCurrentIndex(shownPrinterIndex_);
+        return;
+    }
+    shownPrinterIndex_ = printer_->currentIndex();
+    showFields({});
+    if (!printer_->printer()) {
+        showInfo(tr("No printer selected: choose the connected printer whose values to edit."));
+        validate();
+        return;
+    }
+    clearStatus();
+    load();
+}
+
+void OnboardDialog::reload() {
+    if (hasChanges() && !confirm(tr("Onboard Preferences"), tr("Discard your changes and read the printer's values again?")))
+        return;
+    clearStatus();
+    load();
+}
+
+void OnboardDialog::load() {
+    if (!printer_->printer()) return;
+    Json::Value params(Json::objectValue);
+    params["printer"] = printer_->key();
+    const std::optional<Json::Value> reply = request("onboard.read", params);
+    if (!reply) {
+        validate();
+        return;
+    }
+    std::vector<OnboardField> fields;
+    QString error;
+    if (!parseOnboardFields(*reply, &fields, &error)) {
+        showError(error);
+        validate();
+        return;
+    }
+    showFields(fields);
+}
+
+void OnboardDialog::showFields(const std::vector<OnboardField>& fields) {
+    while (form_->rowCount() > 0) form_->removeRow(0);
+    rows_.clear();
+    for (const OnboardField& field : fields) {
+        Row row{field, new QLabel(field.label + QLatin1Char(':')), nullptr, QString()};
+        const QString name = QStringLiteral("field_") + fromUtf8(field.name);
+        if (field.type == OnboardField::Boolean) {
+            auto* box = new QCheckBox;
+            box->setChecked(field.value.asBool());
+            row.original = field.value.asBool() ? trueText : falseText;
+            connect(box, &QCheckBox::toggled, this, &OnboardDialog::validate);
+            row.editor = box;
+        } else {
+            auto* edit = new QLineEdit(fieldText(field));
+            row.original = edit->text();
+            if (field.type == OnboardField::Text) {
+                if (field.maxLength > 0) edit->setPlaceholderText(tr("up to %1 characters").arg(field.maxLength));
+            } else {
+                edit->setPlaceholderText(tr("%1 to %2").arg(field.min).arg(field.max));
+                edit->setAlignment(Qt::AlignRight);
+                edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 16);
+            }
+            connect(edit, &QLineEdit::textEdited, this, &OnboardDialog::validate);
+            row.editor = edit;
+        }
+        row.editor->setObjectName(name);
+        row.label->setObjectName(name + QStringLiteral("_label"));
+        row.label->setBuddy(row.editor);
+        form_->addRow(row.label, row.editor);
+        rows_.push_back(row);
+    }
+    if (fields.empty()) {
+        auto* none = new QLabel(printer_->printer() ? tr("No values read.") : tr("No printer selected."));
+        none->setEnabled(false);
+        form_->addRow(none);
+    }
+    validate();
+}
+
+QString OnboardDialog::currentText(const Row& row) const {
+    if (auto* box = qobject_cast<QCheckBox*>(row.editor)) return box->isChecked() ? trueText : falseText;
+    return static_cast<QLineEdit*>(row.editor)->text();
+}
+
+bool OnboardDialog::hasChanges() const {
+    for (const Row& row : rows_)
+        if (currentText(row) != row.original) return true;
+    return false;
+}
+
+Json::Value OnboardDialog::changedValues() const {
+    Json::Value values(Json::objectValue);
+    for (const Row& row : rows_) {
+        const QString text = currentText(row);
+        if (text == row.original) continue;
+        QString error;
+        const std::optional<Json::Value> value = parseFieldInput(row.field, text, &error);
+        if (!value) return Json::Value(Json::objectValue);
+        values[row.field.name] = *value;
+    }
+    return values;
+}
+
+void OnboardDialog::validate() {
+    QStringList problems;
+    int changes = 0;
+    for (const Row& row : rows_) {
+        const QString text = currentText(row);
+        QString error;
+        const bool ok = parseFieldInput(row.field, text, &error).has_value();
+        const bool changed = text != row.original;
+        if (!ok) problems << tr("%1 must be %2.").arg(row.field.label, error);
+        if (changed) ++changes;
+        setFlag(row.editor, "invalid", !ok);
+        setFlag(row.editor, "changed", changed);
+        setFlag(row.label, "changed", changed);
+        row.editor->setToolTip(ok ? QString() : error);
+    }
+    valid_ = problems.isEmpty();
+    validation_->setText(problems.join(QLatin1Char('\n')));
+    validation_->setVisible(!valid_);
+    const bool printer = printer_->printer().has_value();
+    reload_->setEnabled(printer);
+    write_->setEnabled(printer && valid_ && changes > 0);
+    write_->setText(changes == 0   ? tr("&Write Changes")
+                    : changes == 1 ? tr("&Write 1 Change")
+                                   : tr("&Write %1 Changes").arg(changes));
+}
+
+void OnboardDialog::write() {
+    const std::optional<Printer> printer = printer_->printer();
+    if (!printer || !valid_) return;
+    const Json::Value values = changedValues();
+    if (values.empty()) return;
+    QStringList lines;
+    for (const Row& row : rows_) {
+        const QString text = currentText(row);
+        if (text != row.original) lines << tr("%1: %2 \u2192 %3").arg(row.field.label, row.original, text);
+    }
+    if (!confirm(tr("Onboard Preferences"), tr("Write these values to the memory of %1?\n\n%2")
+                                                 .arg(printerText(*printer), lines.join(QLatin1Char('\n'))))) {
+        showInfo(tr("Nothing was written."));
+        return;
+    }
+    Json::Value params(Json::objectValue);
+    params["printer"] = printer->key().name();
+    params["values"] = values;
+    // On failure the form stays as the user left it, so nothing typed is lost.
+    const std::optional<Json::Value> reply = request("onboard.write", params);
+    if (!reply) return;
+    std::vector<OnboardField> fields;
+    QString error;
+    if (!parseOnboardFields(*reply, &fields, &error)) {
+        showError(tr("The values were written, but the reply cannot be shown: %1").arg(error));
+        return;
+    }
+    showFields(fields);
+    showInfo(tr("Wrote %1 to %2.").arg(lines.size() == 1 ? tr("1 value") : tr("%1 values").arg(lines.size()),
+                                      printerText(*printer)));
+}
+
+}  // namespace tessarix::dialogs

@@ -1,0 +1,37 @@
+// The onboard (EEPROM) values of a printer as the preferences form edits them.
+#pragma once
+
+#include <json/value.h>
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessarix::dialogs {
+
+struct OnboardField {
+    enum Type { Text, Integer, Number, Boolean };
+
+    std::string name;
+    QString label;
+    Type type = Text;
+    double min = 0;
+    double max = 0;
+    int maxLength = 0;
+    Json::Value value;
+};
+
+// The fields of an "onboard.read" or "onboard.write" reply. A reply this window cannot show
+// whole gives false and says why.
+bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fields, QString* error);
+
+// How the form shows a value of this field (booleans are check boxes and have no text).
+QString fieldText(const OnboardField& field);
+
+// The value the user's text stands for, or nothing with error set. Numbers use '.' as decimal
+// point whatever the locale, as the printer's own documentation does.
+std::optional<Json::Value> parseFieldInput(const OnboardField& field, const QString& text, QString* error);
+
+}  // namespace tessarix::dialogs

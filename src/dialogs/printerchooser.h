@@ -1,0 +1,35 @@
+// The printer a window acts on: the one it was opened for, or one the user picks from the
+// connected printers when it was opened for none.
+#pragma once
+
+#include <tessarix/client.h>
+
+#include <QComboBox>
+
+#include <optional>
+#include <vector>
+
+namespace tessarix::dialogs {
+
+class PrinterChooser : public QComboBox {
+    Q_OBJECT
+public:
+    // given may be null; archetypes are offered only where they can be of use (making files).
+    PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes, QWidget* parent);
+
+    // The chosen printer, or nothing while "No printer selected" is shown.
+    std::optional<Printer> printer() const;
+    // The key of the chosen printer, or "".
+    std::string key() const;
+
+signals:
+    void printerChanged();
+
+private:
+    std::vector<Printer> printers_;
+};
+
+// "Replicator 2 (replicator2-0042)".
+QString printerText(const Printer& printer);
+
+}  // namespace tessarix::dialogs
