@@ -21,7 +21,10 @@ const char* const expected = "expected unix:<path> or tcp:<host>:<port>";
 
 [[noreturn]] void refuse(const std::string& text, const std::string& what,
                          const std::string& hint = expected) {
-    throw std::invalid_argument("Invalid service address '" + text + "': " + what + "; " + hint);
+    std::string shown = text;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';  // Keeps the message one printable line.
+    throw std::invalid_argument("Invalid service address '" + shown + "': " + what + "; " + hint);
 }
 
 bool isHostNameChar(char c) {

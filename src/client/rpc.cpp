@@ -125,6 +125,8 @@ std::string checkLine(const char* data, std::size_t size) {
                     return "the reply is nested deeper than " + std::to_string(maxNesting) + " levels";
             } else if (c == ']' || c == '}') {
                 --depth;
+            } else if (c == '/') {
+                return "the reply is not JSON (it holds a comment)";
             }
             continue;
         }

@@ -1,0 +1,134 @@
+#include <tessarix/log.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tessarix::Log;
+
+// 2021-03-04T05:06:07Z
+constexpr std::int64_t aTime = 1614834367;
+
+std::ostream& record(Log::Severity severity, std::uint64_t line = 42) {
+    return Log::appendToGlobalLog(Log::Metadata(severity, "src/x/file", "void f(int)", line, aTime));
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class OnDiskLog : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        path_ = dir_.filePath("test.log").toStdString();
+        Log::setGlobalLog(tessarix::createOnDiskLog(path_), Log::FlushEveryRecord);
+        Log::setGlobalLogThreshold(Log::Spam);
+    }
+    void TearDown() override { Log::setGlobalLogThreshold(Log::Info); }
+
+    QTemporaryDir dir_;
+    std::string path_;
+};
+
+TEST_F(OnDiskLog, WritesOneLinePerRecordWithTimeSeverityPlaceFunctionAndText) {
+    record(Log::Error, 7) << "failed: " << 3 << std::endl;
+    record(Log::Info) << "On-disk log initialized in /home/u/x.log" << std::endl;
+    record(Log::Spam) << "detail" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z ERROR src/x/file:7 void f(int): failed: 3",
+                                  "2021-03-04T05:06:07Z INFO src/x/file:42 void f(int): On-disk log initialized in /home/u/x.log",
+                                  "2021-03-04T05:06:07Z SPAM src/x/file:42 void f(int): detail",
+                              }));
+}
+
+TEST_F(OnDiskLog, KeepsARecordOnOneLineWhenItsTextHasLineBreaks) {
+    record(Log::Error) << "boom, {\n   \"a\" : 1\n}\n" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z ERROR src/x/file:42 void f(int): boom, {\\n   \"a\" : 1\\n}\\n",
+                              }));
+}
+
+TEST_F(OnDiskLog, DiscardsRecordsBelowTheThresholdWithAStreamThatStaysGood) {
+    Log::setGlobalLogThreshold(Log::Error);
+    EXPECT_EQ(Log::globalLogThreshold(), Log::Error);
+    for (Log::Severity below : {Log::Info, Log::Spam}) {
+        std::ostream& out = record(below);
+        out << "dropped " << 1.5 << std::endl;
+        EXPECT_TRUE(out.good());
+    }
+    record(Log::Error) << "kept" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z ERROR src/x/file:42 void f(int): kept",
+                              }));
+}
+
+TEST_F(OnDiskLog, ANewRecordEndsOneThatWasNotFlushed) {
+    record(Log::Info) << "first, never flushed";
+    record(Log::Info) << "second" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z INFO src/x/file:42 void f(int): first, never flushed",
+                                  "2021-03-04T05:06:07Z INFO src/x/file:42 void f(int): second",
+                              }));
+}
+
+TEST_F(OnDiskLog, AppendsToWhatTheFileHeld) {
+    record(Log::Info) << "one" << std::endl;
+    Log::setGlobalLog(tessarix::createOnDiskLog(path_), Log::FlushEveryRecord);
+    record(Log::Info) << "two" << std::endl;
+    EXPECT_EQ(linesOf(path_).size(), 2u);
+}
+
+TEST_F(OnDiskLog, ABufferedLogIsWrittenOutWhenReplaced) {
+    const std::string second = dir_.filePath("buffered.log").toStdString();
+    Log::setGlobalLog(tessarix::createOnDiskLog(second), Log::FlushWhenFull);
+    record(Log::Info) << "buffered" << std::endl;
+    Log::setGlobalLog(tessarix::createOnDiskLog(path_), Log::FlushEveryRecord);
+    EXPECT_EQ(linesOf(second).size(), 1u);
+}
+
+TEST(CreateOnDiskLog, ThrowsTheSystemsReasonWhenTheFileCannotBeOpened) {
+    QTemporaryDir dir;
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.filePath("missing/dir/x.log").toStdString(), ENOENT},
+        {dir.path().toStdString(), EISDIR},
+    };
+    for (const auto& c : cases) {
+        try {
+            delete tessarix::createOnDiskLog(c.path);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), std::strerror(c.error));
+        }
+    }
+}
+
+// In a fresh process: nothing installed yet.
+TEST(LogBeforeInstall, WritesToStandardErrorAtInfoByDefault) {
+    EXPECT_EXIT(
+        {
+            if (Log::globalLogThreshold() != Log::Info) std::_Exit(3);
+            record(Log::Spam) << "not shown" << std::endl;
+            record(Log::Info) << "shown\ntoo" << std::endl;
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^2021-03-04T05:06:07Z INFO src/x/file:42 void f\\(int\\): shown\\\\ntoo\n$");
+}
+
+}  // namespace
