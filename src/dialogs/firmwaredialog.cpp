@@ -45,7 +45,7 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
     byFile_->setObjectName(QStringLiteral("sourceFile"));
     version_->setObjectName(QStringLiteral("version"));
     imagePath_->setObjectName(QStringLiteral("imagePath"));
-    imagePath_->setPlaceholderText(tr("an Intel HEX image (.hex)"));
+    imagePath_->setPlaceholderText(tr("firmware.hex"));
     imagePath_->setText(setting(QStringLiteral("imagePath")).toString());
     browse_->setObjectName(QStringLiteral("browseImage"));
     progress_->setObjectName(QStringLiteral("progress"));
