@@ -118,6 +118,7 @@ std::string checkLine(const char* data, std::size_t size) {
             if (inString) {
                 if (c == '\\') ++i;  // The escaped character cannot end the string.
                 else if (c == '"') inString = false;
+                else if (c < 0x20) return "the reply is not JSON (a control character in a string)";
             } else if (c == '"') {
                 inString = true;
             } else if (c == '[' || c == '{') {

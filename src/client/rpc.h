@@ -28,7 +28,8 @@ public:
 // One request line, ending in '\n'.
 std::string encodeRequest(std::int64_t id, const std::string& method, const Json::Value& params);
 
-// Checks what both parsers rely on: valid UTF-8 and nesting within maxNesting. Returns an empty
+// Checks what both parsers rely on: valid UTF-8, no raw control characters in strings, no
+// comments, and nesting within maxNesting. Returns an empty
 // text when the line is fine, else what was wrong.
 std::string checkLine(const char* data, std::size_t size);
 
@@ -37,7 +38,8 @@ std::string checkLine(const char* data, std::size_t size);
 Json::Value decodeReply(const char* data, std::size_t size, std::int64_t id);
 
 // The printers of a "printers.list" reply, in the order of Printer's less-than. Same errors as
-// decodeReply.
+// decodeReply. Parsed with Qt's parser, which is faster on long lists; unlike the strict path it
+// lets a repeated member name pass (the last one counts) and an id written as 1.0.
 std::vector<Printer> decodePrinterList(const char* data, std::size_t size, std::int64_t id);
 
 // The same through decodeReply, kept for comparison in the benchmark.
