@@ -1,0 +1,93 @@
+// What the window tests share: a stand-in service on a temporary socket, a service object
+// connected to it the way the launcher connects, and ways to find the windows it opens.
+#pragma once
+
+#include <tessarix/widgets.h>
+
+#include <json/value.h>
+
+#include <QApplication>
+#include <QProcess>
+#include <QSettings>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+namespace dialogs_test {
+
+// Two connected printers (one with a single extruder) and one archetype.
+extern const char* const printersJson;
+
+// tessarix-sim with the test printers on a socket in a temporary folder. It stops when the
+// object goes, whatever state the test left it in.
+class Sim {
+public:
+    explicit Sim(const QStringList& extraArguments = {});
+    ~Sim();
+    Sim(const Sim&) = delete;
+    Sim& operator=(const Sim&) = delete;
+
+    bool listening() const { return !address_.empty(); }
+    const std::string& address() const { return address_; }
+
+    // The service stops answering but keeps its socket, as a hung service would.
+    void pause();
+    // The service is gone.
+    void kill();
+
+    // Everything the service holds, read over a connection of its own.
+    Json::Value state() const;
+    Json::Value printer(const std::string& key) const;
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+    std::string address_;
+    bool paused_ = false;
+};
+
+// The launcher's objects: a settings store in a temporary file, the service object connected to
+// address (a failed connection is kept, as the launcher goes on unconnected), the factory.
+struct Service {
+    explicit Service(const std::string& address);
+    ~Service();
+
+    // The service's own printer object, or null.
+    tessarix::Printer* printer(const std::string& key);
+
+    QTemporaryDir settingsDir;
+    QSettings settings;
+    tessarix::TessarixQt service;
+    tessarix::WidgetFactory factory;
+};
+
+// The visible top-level window with this objectName, or null.
+QWidget* findWindow(const QString& name);
+
+template <class Window>
+Window* find(const QString& name) {
+    return qobject_cast<Window*>(findWindow(name));
+}
+
+// A child of window by objectName; fails the test when it is missing.
+template <class Child>
+Child* child(QWidget* window, const char* name) {
+    Child* found = window ? window->findChild<Child*>(QString::fromLatin1(name)) : nullptr;
+    if (!found) qWarning("no child %s", name);
+    return found;
+}
+
+// Closes every window and lets Qt delete them, so each test starts with none.
+void closeAllWindows();
+
+// The severity ("error", "info" or "") and text of a window's status line.
+QString statusSeverity(QWidget* window);
+QString statusText(QWidget* window);
+
+// Writes a file in dir and returns its path.
+QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& content);
+
+}  // namespace dialogs_test
