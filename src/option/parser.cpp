@@ -38,31 +38,47 @@ int lengthOfName(const char* name) {
 
 // The first row whose long name equals the name part (up to '=' or its end). Without one, and
 // when abbreviations are on, the one row whose long name the part abbreviates; an ambiguous
-// abbreviation finds nothing, so the caller falls back instead of guessing.
-const Spec* findLong(const Spec* table, const char* part, int minAbbreviation) {
+// abbreviation finds nothing, so the caller falls back instead of guessing. On success partEnd
+// is where the part ends, which the caller needs for the argument and the name's length.
+const Spec* findLong(const Spec* table, const char* part, int minAbbreviation,
+                     const char*& partEnd) {
+    const char first = part[0];
+    if (first == '\0' || first == '=') {
+        // An empty part abbreviates nothing; it can only equal an empty long name.
+        partEnd = part;
+        for (const Spec* row = table; row->longName != nullptr; ++row) {
+            if (row->longName[0] == '\0') return row;
+        }
+        return nullptr;
+    }
     const Spec* abbreviated = nullptr;
+    const char* abbreviatedEnd = nullptr;
     bool ambiguous = false;
-    int partLength = -1;
     for (const Spec* row = table; row->longName != nullptr; ++row) {
         const char* l = row->longName;
+        if (*l != first) continue;  // most rows fail here, so test before walking
         const char* p = part;
-        while (*p != '\0' && *p != '=' && *p == *l) {
+        do {
             ++p;
             ++l;
-        }
+        } while (*p == *l && *p != '\0' && *p != '=');
         if (*p != '\0' && *p != '=') continue;  // the part runs on where the name differs
-        if (*l == '\0') return row;
-        partLength = static_cast<int>(p - part);
+        if (*l == '\0') {
+            partEnd = p;
+            return row;
+        }
         if (abbreviated == nullptr) {
             abbreviated = row;
+            abbreviatedEnd = p;
         } else {
             ambiguous = true;
         }
     }
     if (minAbbreviation <= 0 || abbreviated == nullptr || ambiguous ||
-        partLength < minAbbreviation) {
+        abbreviatedEnd - part < minAbbreviation) {
         return nullptr;
     }
+    partEnd = abbreviatedEnd;
     return abbreviated;
 }
 
@@ -108,8 +124,13 @@ struct Scan {
 
     // Judges and hands on one option. Returns false when the scan must end at once; sets
     // endsCluster when the option took the rest of its element or the next element.
-    bool deliver(const Spec* row, const char* name, const char* candidate, bool& endsCluster) {
-        Occurrence occurrence(row, name, candidate);
+    bool deliver(const Spec* row, const char* name, int nameLength, const char* candidate,
+                 bool& endsCluster) {
+        Occurrence occurrence;
+        occurrence.spec = row;
+        occurrence.name = name;
+        occurrence.arg = candidate;
+        occurrence.nameLength = nameLength;  // the caller knows it without another walk
         const ArgVerdict verdict = row->check(occurrence, report);
         if (verdict == Rejected) return false;
         if (verdict == Accepted) {
@@ -132,19 +153,24 @@ struct Scan {
         const bool doubleDash = element[1] == '-';
         if (doubleDash || singleDashLong) {
             const char* part = element + (doubleDash ? 2 : 1);
-            const Spec* row = findLong(table, part, minAbbreviation);
+            const char* partEnd = nullptr;
+            const Spec* row = findLong(table, part, minAbbreviation, partEnd);
             if (row != nullptr || doubleDash) {
-                const char* candidate = part;
-                while (*candidate != '\0' && *candidate != '=') ++candidate;
-                if (*candidate == '=') {
-                    ++candidate;
-                } else {
-                    candidate = followingAvailable() ? cursor[1] : nullptr;
+                if (row == nullptr) {
+                    partEnd = part;
+                    while (*partEnd != '\0' && *partEnd != '=') ++partEnd;
+                    row = findFallback(table);
+                    if (row == nullptr) return true;
                 }
-                if (row == nullptr) row = findFallback(table);
-                if (row == nullptr) return true;
+                const char* candidate = nullptr;
+                if (*partEnd == '=') {
+                    candidate = partEnd + 1;
+                } else if (followingAvailable()) {
+                    candidate = cursor[1];
+                }
                 bool endsCluster = false;
-                return deliver(row, element, candidate, endsCluster);
+                return deliver(row, element, static_cast<int>(partEnd - element), candidate,
+                               endsCluster);
             }
         }
         const Spec* fallback = nullptr;
@@ -162,7 +188,8 @@ struct Scan {
             const char* candidate = letter + 1;
             if (*candidate == '\0') candidate = followingAvailable() ? cursor[1] : nullptr;
             bool endsCluster = false;
-            if (!deliver(row, letter, candidate, endsCluster)) return false;
+            const int nameLength = *letter == '-' ? lengthOfName(letter) : 1;
+            if (!deliver(row, letter, nameLength, candidate, endsCluster)) return false;
             if (endsCluster) break;
         }
         return true;
@@ -275,7 +302,13 @@ bool Parser::StoreOptionAction::onOccurrence(Occurrence& occurrence) {
     if (head.isPresent()) {
         head.append(&entry);
     } else {
-        head = entry;
+        // A plain copy, spared a second walk of the name: the entry's length is fresh.
+        head.next = tagged(&head);
+        head.prev = tagged(&head);
+        head.spec = entry.spec;
+        head.name = entry.name;
+        head.arg = entry.arg;
+        head.nameLength = entry.nameLength;
     }
     ++stored;
     return true;
@@ -303,10 +336,12 @@ void Stats::measure(bool permute, const Spec* table, int count, const char** vec
                     int minAbbreviation, bool singleDashLong) {
     // The first row counts even when it is the terminator, so an empty table still yields an
     // array with room for index 0.
-    const Spec* row = table;
-    do {
-        if (row->index + 1 >= optionsMax) optionsMax = row->index + 2;
-    } while (row->shortNames != nullptr && (++row)->shortNames != nullptr);
+    if (table->index + 1 >= optionsMax) optionsMax = table->index + 2;
+    if (table->shortNames != nullptr) {
+        for (const Spec* row = table + 1; row->shortNames != nullptr; ++row) {
+            if (row->index + 1 >= optionsMax) optionsMax = row->index + 2;
+        }
+    }
 
     CountOptionsAction action(&bufferMax);
     Parser::scan(permute, table, count, vector, action, singleDashLong, false, minAbbreviation);
