@@ -124,7 +124,7 @@ std::vector<Profile> loadProfiles(const QDir& directory, QStringList* problems) 
     }
     if (profiles.empty()) profiles.push_back(defaultProfile());
     std::stable_sort(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
-        return QString::localeAwareCompare(a.name, b.name) < 0;
+        return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
     });
     return profiles;
 }
