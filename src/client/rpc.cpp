@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <unordered_set>
 
 namespace tessarix::rpc {
@@ -27,6 +28,21 @@ std::string compact(const Json::Value& value) {
     builder["indentation"] = "";
     builder["emitUTF8"] = true;
     return Json::writeString(builder, value);
+}
+
+// JsonCpp lists every error over several lines; the first says enough, on one line.
+std::string firstError(const std::string& errors) {
+    std::string first;
+    std::istringstream in(errors);
+    std::string line;
+    for (int i = 0; i < 2 && std::getline(in, line); ++i) {
+        const auto start = line.find_first_not_of(" *");
+        if (start == std::string::npos) continue;
+        if (!first.empty()) first += ": ";
+        first += line.substr(start);
+    }
+    while (!first.empty() && first.back() == '.') first.pop_back();
+    return first.empty() ? "unreadable" : first;
 }
 
 Json::Value parseStrict(const char* data, std::size_t size) {
@@ -43,12 +59,7 @@ Json::Value parseStrict(const char* data, std::size_t size) {
     } catch (const std::exception& e) {
         errors = e.what();
     }
-    if (!ok) {
-        while (!errors.empty() && (errors.back() == '\n' || errors.back() == ' ')) errors.pop_back();
-        for (char& c : errors)
-            if (c == '\n') c = ' ';
-        malformed("the reply is not JSON (" + errors + ")");
-    }
+    if (!ok) malformed("the reply is not JSON (" + firstError(errors) + ")");
     return root;
 }
 

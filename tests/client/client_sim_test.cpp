@@ -3,6 +3,7 @@
 #include <tessarix/jsonrpcexception.h>
 
 #include "client/connection.h"
+#include "fixture.h"
 #include "scopedenv.h"
 #include "simprocess.h"
 
@@ -26,13 +27,6 @@ namespace {
 
 using testing_sim::SimProcess;
 
-const char* const fixture = R"json([
-  {"key": "zeta-2", "displayName": "Zeta (bench 2)", "canPrint": true, "nozzle": {"mm": 0.4}},
-  {"key": "alpha-1", "displayName": "Alpha (bench 1)", "canPrint": true},
-  {"key": "model-b", "displayName": "Model B", "canPrint": false},
-  {"key": "model-a", "displayName": "Model A", "canPrint": false},
-  {"key": "mid-3", "displayName": "Mid (bench 3)", "canPrint": true}
-])json";
 
 std::vector<std::string> keysOf(const std::list<tessarix::Printer*>& printers, bool canPrint) {
     std::vector<std::string> keys;
@@ -68,7 +62,7 @@ class AgainstSim : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
-        printers_ = testing_sim::writeFile(dir_, "printers.json", fixture);
+        printers_ = testing_sim::writeFile(dir_, "printers.json", testing_sim::fixturePrinters);
     }
     std::unique_ptr<SimProcess> start(const std::string& listen, const QStringList& more = {}) {
         auto sim = std::make_unique<SimProcess>(

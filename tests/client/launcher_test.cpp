@@ -1,0 +1,218 @@
+// tessarix-ui as a whole process against the stand-in service: listing, selection, addresses and
+// every way the service can fail.
+#include "fixture.h"
+#include "simprocess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+
+namespace {
+
+using testing_sim::SimProcess;
+
+const char* const fixtureList =
+    "Connected bots:\n"
+    "  0: Alpha (bench 1) (alpha-1)\n"
+    "  1: Mid (bench 3) (mid-3)\n"
+    "  2: Zeta (bench 2) (zeta-2)\n"
+    "Archetype bots:\n"
+    " a0: Model A (model-a)\n"
+    " a1: Model B (model-b)\n";
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class Launcher : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(home_.isValid());
+        printers_ = testing_sim::writeFile(dir_, "printers.json", testing_sim::fixturePrinters);
+    }
+
+    std::unique_ptr<SimProcess> startSim(const std::string& listen, const QStringList& more = {}) {
+        auto sim = std::make_unique<SimProcess>(
+            QStringList{"--listen", QString::fromStdString(listen), "--printers", printers_} + more);
+        EXPECT_TRUE(sim->listening()) << sim->standardError();
+        return sim;
+    }
+    std::string socket() const { return "unix:" + testing_sim::socketPath(dir_); }
+
+    // The environment of one launcher run: a home of its own, no display, no inherited address.
+    void prepare(QProcess& ui, const QStringList& arguments, const char* envSocket,
+                 const char* timeoutMs) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("TESSARIX_SOCKET");
+        env.remove("TESSARIX_TIMEOUT_MS");
+        if (envSocket != nullptr) env.insert("TESSARIX_SOCKET", envSocket);
+        if (timeoutMs != nullptr) env.insert("TESSARIX_TIMEOUT_MS", timeoutMs);
+        ui.setProcessEnvironment(env);
+        ui.setProgram(QStringLiteral(TESSARIX_UI_PATH));
+        ui.setArguments(arguments);
+    }
+
+    // Runs the launcher to its end (a listing ends by itself).
+    Outcome run(const QStringList& arguments, const char* envSocket = nullptr,
+            const char* timeoutMs = nullptr) const {
+        QProcess ui;
+        prepare(ui, arguments, envSocket, timeoutMs);
+        ui.start();
+        Outcome result;
+        if (!ui.waitForFinished(30000)) {
+            ui.kill();
+            ui.waitForFinished(5000);
+            ADD_FAILURE() << "tessarix-ui did not end";
+            return result;
+        }
+        result.status = ui.exitStatus() == QProcess::NormalExit ? ui.exitCode() : -1;
+        result.out = ui.readAllStandardOutput().toStdString();
+        result.err = ui.readAllStandardError().toStdString();
+        return result;
+    }
+
+    // Opens a window with the launcher and returns the log line that says for which printer.
+    std::string openedFor(const QStringList& arguments) const {
+        QProcess ui;
+        prepare(ui, arguments, nullptr, nullptr);
+        ui.start();
+        // No "My Things" in this home: the log lies in the home directory itself.
+        QFile log(home_.filePath("tessarix-ui.log"));
+        std::string found;
+        QElapsedTimer waited;
+        waited.start();
+        while (found.empty() && waited.elapsed() < 20000 && ui.state() != QProcess::NotRunning) {
+            QThread::msleep(50);
+            if (log.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& line : log.readAll().split('\n'))
+                    if (line.contains("Opened ")) found = line.toStdString();
+                log.close();
+            }
+        }
+        ::kill(static_cast<pid_t>(ui.processId()), SIGTERM);
+        if (!ui.waitForFinished(10000)) {
+            ui.kill();
+            ui.waitForFinished(5000);
+        }
+        return found;
+    }
+
+    QTemporaryDir dir_;
+    QTemporaryDir home_;
+    QString printers_;
+};
+
+TEST_F(Launcher, ListsThePrintersOfTheServiceOverBothKindsOfSocket) {
+    for (const std::string& listen : {socket(), std::string("tcp:127.0.0.1:0")}) {
+        auto sim = startSim(listen);
+        const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"});
+        EXPECT_EQ(r.status, 0) << listen;
+        EXPECT_EQ(r.out, fixtureList) << listen;
+        EXPECT_EQ(r.err.find("Exception"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Launcher, SelectsThePrinterThatTheListShowsUnderTheSameIndex) {
+    auto sim = startSim(socket());
+    const QString address = QString::fromStdString(sim->address());
+    const struct {
+        const char* machine;
+        const char* key;  // as the list above shows it under that index
+    } cases[] = {{"1", "mid-3"}, {"2", "zeta-2"}, {"a1", "model-b"}};
+    for (const auto& c : cases) {
+        QFile::remove(home_.filePath("tessarix-ui.log"));
+        const std::string line =
+            openedFor({"-s", address, "--log-level=spam", "-m", c.machine, "--direct-controls"});
+        EXPECT_NE(line.find(std::string("Opened direct controls for printer ") + c.key), std::string::npos)
+            << c.machine << ": " << line;
+    }
+}
+
+TEST_F(Launcher, ReachesTheServiceThroughTheEnvironmentAndTheOption) {
+    auto sim = startSim(socket());
+    const std::string missing = "unix:" + testing_sim::socketPath(dir_, "missing.socket");
+    const struct {
+        QStringList arguments;
+        const char* envSocket;
+    } cases[] = {
+        {{"--list"}, sim->address().c_str()},
+        {{"-s", QString::fromStdString(sim->address()), "--list"}, nullptr},
+        {{"--socket", QString::fromStdString(sim->address()), "--list"}, nullptr},
+        // The option wins over the environment.
+        {{"-s", QString::fromStdString(sim->address()), "--list"}, missing.c_str()},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.arguments, c.envSocket);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, fixtureList) << c.arguments.join(' ').toStdString() << "\n" << r.err;
+    }
+}
+
+TEST_F(Launcher, GoesOnWithoutAServiceAndSaysWhy) {
+    const std::string missing = socket();
+    const struct {
+        std::string address;
+        std::string message;
+    } cases[] = {
+        {missing, "Exception: Print service at " + missing + ": no such socket"},
+        {"tcp:127.0.0.1:1", "Exception: Print service at tcp:127.0.0.1:1: connection refused"},
+        {"tcp:nowhere", "Exception: Invalid service address 'tcp:nowhere': the port is missing"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"-s", QString::fromStdString(c.address), "--list"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "Connected bots:\nArchetype bots:\n");
+    }
+}
+
+struct FaultCase {
+    const char* fault;
+    std::string message;
+    bool fromService;  // the service's own error, passed on as it is
+};
+
+class LauncherFaults : public Launcher, public testing::WithParamInterface<FaultCase> {};
+
+TEST_P(LauncherFaults, EndTheRunWithinTheBoundWithAClearMessage) {
+    auto sim = startSim(socket(), {"--fault", GetParam().fault});
+    const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"}, nullptr, "500");
+    EXPECT_EQ(r.status, 0);
+    const std::string prefix =
+        GetParam().fromService ? "Exception: " : "Exception: Print service at " + sim->address() + ": ";
+    EXPECT_NE(r.err.find(prefix + GetParam().message + "\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "Connected bots:\nArchetype bots:\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LauncherFaults,
+    testing::Values(
+        FaultCase{"silent", "no reply to printers.list within 500 ms", false},
+        FaultCase{"slow:10000", "no reply to printers.list within 500 ms", false},
+        FaultCase{"garbage",
+                  "bad reply to printers.list: the reply is not JSON (Line 1, Column 1: Syntax error: "
+                  "value, object or array expected)",
+                  false},
+        FaultCase{"close", "the service closed the connection in the middle of the reply to printers.list",
+                  false},
+        FaultCase{"error", "Simulated failure of the print service", true}),
+    [](const auto& info) {
+        std::string name = info.param.fault;
+        return name.substr(0, name.find(':'));
+    });
+
+}  // namespace
