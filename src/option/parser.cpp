@@ -36,12 +36,23 @@ int lengthOfName(const char* name) {
     return static_cast<int>(end - name);
 }
 
+// Copies into an occurrence as its copy assignment does, taking the name's length as given.
+void copyWithLength(Occurrence& to, const Occurrence& from, int nameLength) {
+    to.next = tagged(&to);
+    to.prev = tagged(&to);
+    to.spec = from.spec;
+    to.name = from.name;
+    to.arg = from.arg;
+    to.nameLength = nameLength;
+}
+
 // The first row whose long name equals the name part (up to '=' or its end). Without one, and
 // when abbreviations are on, the one row whose long name the part abbreviates; an ambiguous
 // abbreviation finds nothing, so the caller falls back instead of guessing. On success partEnd
 // is where the part ends, which the caller needs for the argument and the name's length.
-const Spec* findLong(const Spec* table, const char* part, int minAbbreviation,
-                     const char*& partEnd) {
+// Inlined: the call itself cost a noticeable share of a lookup.
+[[gnu::always_inline]] inline const Spec* findLong(const Spec* table, const char* part,
+                                                   int minAbbreviation, const char*& partEnd) {
     const char first = part[0];
     if (first == '\0' || first == '=') {
         // An empty part abbreviates nothing; it can only equal an empty long name.
@@ -110,11 +121,100 @@ void moveInFront(const char** cursor, int collected) {
     }
 }
 
+}  // namespace
+
+Occurrence::Occurrence()
+    : next(tagged(this)), prev(tagged(this)), spec(nullptr), name(nullptr), arg(nullptr),
+      nameLength(0) {}
+
+Occurrence::Occurrence(const Spec* spec, const char* name, const char* arg)
+    : next(tagged(this)), prev(tagged(this)), spec(spec), name(name), arg(arg),
+      nameLength(lengthOfName(name)) {}
+
+Occurrence::Occurrence(const Occurrence& other)
+    : next(tagged(this)), prev(tagged(this)), spec(other.spec), name(other.name), arg(other.arg),
+      nameLength(lengthOfName(other.name)) {}
+
+Occurrence& Occurrence::operator=(const Occurrence& other) {
+    spec = other.spec;
+    name = other.name;
+    arg = other.arg;
+    nameLength = lengthOfName(other.name);
+    next = tagged(this);
+    prev = tagged(this);
+    return *this;
+}
+
+bool Occurrence::isPresent() const { return spec != nullptr; }
+
+void Occurrence::append(Occurrence* newOccurrence) {
+    Occurrence* first = this;
+    while (!wraps(first->prev)) first = first->prev;
+    Occurrence* last = untagged(first->prev);
+    last->next = newOccurrence;
+    newOccurrence->prev = last;
+    newOccurrence->next = tagged(first);
+    first->prev = tagged(newOccurrence);
+}
+
+namespace {
+
+// lengthKnown: the occurrence's nameLength is known to follow the rule that a copy applies,
+// which spares walking its name again.
+inline bool storeOccurrence(Parser::StoreOptionAction& store, Occurrence& occurrence,
+                            bool lengthKnown) {
+    int& stored = store.results->optionCount;
+    if (store.bufferLimit >= 0 && stored >= store.bufferLimit) return true;
+    if (stored == INT_MAX) return false;
+    Occurrence& entry = store.buffer[stored];
+    if (lengthKnown) {
+        copyWithLength(entry, occurrence, occurrence.nameLength);
+    } else {
+        entry = occurrence;
+    }
+    Occurrence& head = store.byIndex[occurrence.spec->index];
+    if (head.isPresent()) {
+        head.append(&entry);
+    } else {
+        copyWithLength(head, entry, entry.nameLength);
+    }
+    ++stored;
+    return true;
+}
+
+// How a scan reaches its action. The public scan goes through the virtual interface; measure
+// and collect know their action's exact type and call it directly, so it can be inlined.
+struct AnyAction {
+    Parser::Action& action;
+    bool onOccurrence(Occurrence& occurrence) { return action.onOccurrence(occurrence); }
+    bool onEnd(int count, const char** rest) { return action.onEnd(count, rest); }
+};
+
+struct StoreAction {
+    Parser::StoreOptionAction& action;
+    // The scan's own occurrences carry a length measured by the copy rule already.
+    bool onOccurrence(Occurrence& occurrence) { return storeOccurrence(action, occurrence, true); }
+    bool onEnd(int count, const char** rest) {
+        return action.Parser::StoreOptionAction::onEnd(count, rest);
+    }
+};
+
+struct CountAction {
+    Stats::CountOptionsAction& action;
+    bool onOccurrence(Occurrence& occurrence) {
+        return action.Stats::CountOptionsAction::onOccurrence(occurrence);
+    }
+    bool onEnd(int count, const char** rest) {
+        return action.Stats::CountOptionsAction::onEnd(count, rest);
+    }
+};
+
 // The state of one scan, shared by the long-option and the cluster paths.
+template <typename Calls>
 struct Scan {
     bool permute;
     const Spec* table;
-    Parser::Action& action;
+    Calls action;
     bool report;
     const char** cursor;
     int count;
@@ -196,46 +296,12 @@ struct Scan {
     }
 };
 
-}  // namespace
-
-Occurrence::Occurrence()
-    : next(tagged(this)), prev(tagged(this)), spec(nullptr), name(nullptr), arg(nullptr),
-      nameLength(0) {}
-
-Occurrence::Occurrence(const Spec* spec, const char* name, const char* arg)
-    : next(tagged(this)), prev(tagged(this)), spec(spec), name(name), arg(arg),
-      nameLength(lengthOfName(name)) {}
-
-Occurrence::Occurrence(const Occurrence& other)
-    : next(tagged(this)), prev(tagged(this)), spec(other.spec), name(other.name), arg(other.arg),
-      nameLength(lengthOfName(other.name)) {}
-
-Occurrence& Occurrence::operator=(const Occurrence& other) {
-    spec = other.spec;
-    name = other.name;
-    arg = other.arg;
-    nameLength = lengthOfName(other.name);
-    next = tagged(this);
-    prev = tagged(this);
-    return *this;
-}
-
-bool Occurrence::isPresent() const { return spec != nullptr; }
-
-void Occurrence::append(Occurrence* newOccurrence) {
-    Occurrence* first = this;
-    while (!wraps(first->prev)) first = first->prev;
-    Occurrence* last = untagged(first->prev);
-    last->next = newOccurrence;
-    newOccurrence->prev = last;
-    newOccurrence->next = tagged(first);
-    first->prev = tagged(newOccurrence);
-}
-
-bool Parser::scan(bool permute, const Spec* table, int count, const char** vector,
-                  Action& action, bool singleDashLong, bool report, int minAbbreviation) {
+// One pass over the vector; the only difference between the passes is the action.
+template <typename Calls>
+bool runScan(bool permute, const Spec* table, int count, const char** vector, Calls action,
+             bool singleDashLong, bool report, int minAbbreviation) {
     if (vector == nullptr) count = 0;
-    Scan scan{permute, table, action, report, vector, count, 0};
+    Scan<Calls> scan{permute, table, action, report, vector, count, 0};
     while (scan.count != 0) {
         const char* element = *scan.cursor;
         if (element == nullptr) break;
@@ -262,7 +328,15 @@ bool Parser::scan(bool permute, const Spec* table, int count, const char** vecto
         while (scan.cursor[remaining] != nullptr) ++remaining;
     }
     const char** rest = scan.collected > 0 ? scan.cursor - scan.collected : scan.cursor;
-    return action.onEnd(scan.collected + remaining, rest);
+    return scan.action.onEnd(scan.collected + remaining, rest);
+}
+
+}  // namespace
+
+bool Parser::scan(bool permute, const Spec* table, int count, const char** vector,
+                  Action& action, bool singleDashLong, bool report, int minAbbreviation) {
+    return runScan(permute, table, count, vector, AnyAction{action}, singleDashLong, report,
+                   minAbbreviation);
 }
 
 bool Parser::scan(bool permute, const Spec* table, int count, char** vector, Action& action,
@@ -278,7 +352,8 @@ void Parser::collect(bool permute, const Spec* table, int count, const char** ve
     // A buffer that already holds occurrences is extended, not overwritten.
     optionCount = 0;
     while (buffer[optionCount].isPresent()) ++optionCount;
-    failed = !scan(permute, table, count, vector, action, singleDashLong, true, minAbbreviation);
+    failed = !runScan(permute, table, count, vector, StoreAction{action}, singleDashLong, true,
+                      minAbbreviation);
 }
 
 void Parser::collect(bool permute, const Spec* table, int count, char** vector,
@@ -293,25 +368,7 @@ Parser::StoreOptionAction::StoreOptionAction(Parser* results, Occurrence* byInde
     : results(results), byIndex(byIndex), buffer(buffer), bufferLimit(bufferLimit) {}
 
 bool Parser::StoreOptionAction::onOccurrence(Occurrence& occurrence) {
-    int& stored = results->optionCount;
-    if (bufferLimit >= 0 && stored >= bufferLimit) return true;
-    if (stored == INT_MAX) return false;
-    Occurrence& entry = buffer[stored];
-    entry = occurrence;
-    Occurrence& head = byIndex[occurrence.spec->index];
-    if (head.isPresent()) {
-        head.append(&entry);
-    } else {
-        // A plain copy, spared a second walk of the name: the entry's length is fresh.
-        head.next = tagged(&head);
-        head.prev = tagged(&head);
-        head.spec = entry.spec;
-        head.name = entry.name;
-        head.arg = entry.arg;
-        head.nameLength = entry.nameLength;
-    }
-    ++stored;
-    return true;
+    return storeOccurrence(*this, occurrence, false);
 }
 
 bool Parser::StoreOptionAction::onEnd(int count, const char** rest) {
@@ -336,15 +393,18 @@ void Stats::measure(bool permute, const Spec* table, int count, const char** vec
                     int minAbbreviation, bool singleDashLong) {
     // The first row counts even when it is the terminator, so an empty table still yields an
     // array with room for index 0.
-    if (table->index + 1 >= optionsMax) optionsMax = table->index + 2;
+    unsigned largest = optionsMax;
+    if (table->index + 1 >= largest) largest = table->index + 2;
     if (table->shortNames != nullptr) {
         for (const Spec* row = table + 1; row->shortNames != nullptr; ++row) {
-            if (row->index + 1 >= optionsMax) optionsMax = row->index + 2;
+            if (row->index + 1 >= largest) largest = row->index + 2;
         }
     }
+    optionsMax = largest;
 
     CountOptionsAction action(&bufferMax);
-    Parser::scan(permute, table, count, vector, action, singleDashLong, false, minAbbreviation);
+    runScan(permute, table, count, vector, CountAction{action}, singleDashLong, false,
+            minAbbreviation);
 }
 
 void Stats::measure(bool permute, const Spec* table, int count, char** vector,
