@@ -150,16 +150,24 @@ QByteArray Connection::exchange(const std::string& request, const std::string& m
     for (;;) {
         const int newline = pending_.indexOf('\n', searched);
         if (newline >= 0) {
-            QByteArray line = pending_.left(newline);
-            pending_.remove(0, newline + 1);
+            // One reply per request: whatever follows the line is not ours and is dropped.
+            QByteArray line;
+            line.swap(pending_);
+            line.truncate(newline);
             return line;
         }
         searched = pending_.size();
         if (static_cast<std::size_t>(pending_.size()) > rpc::maxReplyBytes)
             fail(addressText_, "the reply to " + method + " is larger than " +
                                    std::to_string(rpc::maxReplyBytes >> 20) + " MiB");
-        if (socket_->bytesAvailable() > 0) {
-            pending_.append(socket_->read(static_cast<qint64>(rpc::maxReplyBytes) + 1 - pending_.size()));
+        if (const qint64 available = socket_->bytesAvailable(); available > 0) {
+            // Straight into the line buffer, never more than one byte past the limit.
+            const qint64 room = static_cast<qint64>(rpc::maxReplyBytes) + 1 - pending_.size();
+            const int chunk = static_cast<int>(std::min(available, room));
+            const int old = pending_.size();
+            pending_.resize(old + chunk);
+            const qint64 got = socket_->read(pending_.data() + old, chunk);
+            pending_.resize(old + static_cast<int>(std::max<qint64>(got, 0)));
             continue;
         }
         if (!isConnected(*socket_))
