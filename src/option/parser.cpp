@@ -36,13 +36,14 @@ int lengthOfName(const char* name) {
     return static_cast<int>(end - name);
 }
 
-// Copies into an occurrence as its copy assignment does, taking the name's length as given.
-void copyWithLength(Occurrence& to, const Occurrence& from, int nameLength) {
+// Makes an occurrence lone with the given fields, as a copy of one with those fields would be.
+void setLone(Occurrence& to, const Spec* spec, const char* name, const char* arg,
+             int nameLength) {
     to.next = tagged(&to);
     to.prev = tagged(&to);
-    to.spec = from.spec;
-    to.name = from.name;
-    to.arg = from.arg;
+    to.spec = spec;
+    to.name = name;
+    to.arg = arg;
     to.nameLength = nameLength;
 }
 
@@ -159,41 +160,42 @@ void Occurrence::append(Occurrence* newOccurrence) {
 
 namespace {
 
-// lengthKnown: the occurrence's nameLength is known to follow the rule that a copy applies,
-// which spares walking its name again.
-inline bool storeOccurrence(Parser::StoreOptionAction& store, Occurrence& occurrence,
-                            bool lengthKnown) {
+// Stores one occurrence, given by its fields, as its copy would be stored.
+inline bool storeFields(Parser::StoreOptionAction& store, const Spec* spec, const char* name,
+                        const char* arg, int nameLength) {
     int& stored = store.results->optionCount;
     if (store.bufferLimit >= 0 && stored >= store.bufferLimit) return true;
     if (stored == INT_MAX) return false;
     Occurrence& entry = store.buffer[stored];
-    if (lengthKnown) {
-        copyWithLength(entry, occurrence, occurrence.nameLength);
-    } else {
-        entry = occurrence;
-    }
-    Occurrence& head = store.byIndex[occurrence.spec->index];
+    setLone(entry, spec, name, arg, nameLength);
+    Occurrence& head = store.byIndex[spec->index];
     if (head.isPresent()) {
         head.append(&entry);
     } else {
-        copyWithLength(head, entry, entry.nameLength);
+        setLone(head, spec, name, arg, nameLength);
     }
     ++stored;
     return true;
 }
 
 // How a scan reaches its action. The public scan goes through the virtual interface; measure
-// and collect know their action's exact type and call it directly, so it can be inlined.
+// and collect know their action's exact type and call it directly, so it can be inlined. The
+// fields come along with the occurrence: the scan still holds them, so the storing action
+// need not read them back from the occurrence that the check has just looked at.
 struct AnyAction {
     Parser::Action& action;
-    bool onOccurrence(Occurrence& occurrence) { return action.onOccurrence(occurrence); }
+    bool onOccurrence(Occurrence& occurrence, const Spec*, const char*, const char*, int) {
+        return action.onOccurrence(occurrence);
+    }
     bool onEnd(int count, const char** rest) { return action.onEnd(count, rest); }
 };
 
 struct StoreAction {
     Parser::StoreOptionAction& action;
-    // The scan's own occurrences carry a length measured by the copy rule already.
-    bool onOccurrence(Occurrence& occurrence) { return storeOccurrence(action, occurrence, true); }
+    bool onOccurrence(Occurrence&, const Spec* spec, const char* name, const char* arg,
+                      int nameLength) {
+        return storeFields(action, spec, name, arg, nameLength);
+    }
     bool onEnd(int count, const char** rest) {
         return action.Parser::StoreOptionAction::onEnd(count, rest);
     }
@@ -201,7 +203,7 @@ struct StoreAction {
 
 struct CountAction {
     Stats::CountOptionsAction& action;
-    bool onOccurrence(Occurrence& occurrence) {
+    bool onOccurrence(Occurrence& occurrence, const Spec*, const char*, const char*, int) {
         return action.Stats::CountOptionsAction::onOccurrence(occurrence);
     }
     bool onEnd(int count, const char** rest) {
@@ -227,13 +229,12 @@ struct Scan {
     bool deliver(const Spec* row, const char* name, int nameLength, const char* candidate,
                  bool& endsCluster) {
         Occurrence occurrence;
-        occurrence.spec = row;
-        occurrence.name = name;
-        occurrence.arg = candidate;
-        occurrence.nameLength = nameLength;  // the caller knows it without another walk
+        setLone(occurrence, row, name, candidate, nameLength);  // the caller knows the length
         const ArgVerdict verdict = row->check(occurrence, report);
         if (verdict == Rejected) return false;
+        const char* arg = nullptr;
         if (verdict == Accepted) {
+            arg = candidate;
             endsCluster = true;
             // Only a whole following element is consumed; a null one never is, as it ends
             // the vector and stepping onto it would carry the cursor past the end.
@@ -245,7 +246,7 @@ struct Scan {
         } else {
             occurrence.arg = nullptr;
         }
-        return action.onOccurrence(occurrence);
+        return action.onOccurrence(occurrence, row, name, arg, nameLength);
     }
 
     // Returns false when the scan must end at once.
@@ -368,7 +369,9 @@ Parser::StoreOptionAction::StoreOptionAction(Parser* results, Occurrence* byInde
     : results(results), byIndex(byIndex), buffer(buffer), bufferLimit(bufferLimit) {}
 
 bool Parser::StoreOptionAction::onOccurrence(Occurrence& occurrence) {
-    return storeOccurrence(*this, occurrence, false);
+    // Through the copy rule, which measures the name afresh.
+    const Occurrence copy(occurrence);
+    return storeFields(*this, copy.spec, copy.name, copy.arg, copy.nameLength);
 }
 
 bool Parser::StoreOptionAction::onEnd(int count, const char** rest) {
