@@ -110,6 +110,7 @@ public:
 protected:
     std::ostream& beginRecord(const Metadata& m) override {
         endPendingRecord();
+        buffer_.text.clear();
         header_ = formatTime(m.time);
         header_ += ' ';
         header_ += severityWord(m.severity);
@@ -143,7 +144,8 @@ private:
 };
 
 int RecordBuffer::sync() {
-    owner_.endPendingRecord();
+    if (pending) owner_.endPendingRecord();
+    else text.clear();  // Written after its record ended: belongs to no record.
     return 0;
 }
 

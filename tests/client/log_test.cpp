@@ -84,6 +84,17 @@ TEST_F(OnDiskLog, ANewRecordEndsOneThatWasNotFlushed) {
                               }));
 }
 
+TEST_F(OnDiskLog, DropsTextWrittenAfterItsRecordEnded) {
+    std::ostream& out = record(Log::Info);
+    out << "one" << std::endl;
+    out << "stray";
+    record(Log::Info) << "two" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z INFO src/x/file:42 void f(int): one",
+                                  "2021-03-04T05:06:07Z INFO src/x/file:42 void f(int): two",
+                              }));
+}
+
 TEST_F(OnDiskLog, AppendsToWhatTheFileHeld) {
     record(Log::Info) << "one" << std::endl;
     Log::setGlobalLog(tessarix::createOnDiskLog(path_), Log::FlushEveryRecord);
