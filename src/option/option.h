@@ -3,6 +3,7 @@
 // caller provides the arrays that receive the results (sized by a first pass, Stats::measure).
 #pragma once
 
+#include <cstdint>
 #include <ios>
 
 namespace option {
@@ -35,7 +36,10 @@ struct Occurrence {
     const char* arg;
     int nameLength;
 
-    Occurrence();
+    // Inline, as callers build whole arrays of empty occurrences before every collecting pass.
+    Occurrence()
+        : next(reinterpret_cast<Occurrence*>(reinterpret_cast<std::uintptr_t>(this) | 1)),
+          prev(next), spec(nullptr), name(nullptr), arg(nullptr), nameLength(0) {}
     Occurrence(const Spec* spec, const char* name, const char* arg);
     Occurrence(const Occurrence& other);
     Occurrence& operator=(const Occurrence& other);

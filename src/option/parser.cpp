@@ -124,10 +124,6 @@ void moveInFront(const char** cursor, int collected) {
 
 }  // namespace
 
-Occurrence::Occurrence()
-    : next(tagged(this)), prev(tagged(this)), spec(nullptr), name(nullptr), arg(nullptr),
-      nameLength(0) {}
-
 Occurrence::Occurrence(const Spec* spec, const char* name, const char* arg)
     : next(tagged(this)), prev(tagged(this)), spec(spec), name(name), arg(arg),
       nameLength(lengthOfName(name)) {}
@@ -396,14 +392,21 @@ void Stats::measure(bool permute, const Spec* table, int count, const char** vec
                     int minAbbreviation, bool singleDashLong) {
     // The first row counts even when it is the terminator, so an empty table still yields an
     // array with room for index 0.
-    unsigned largest = optionsMax;
-    if (table->index + 1 >= largest) largest = table->index + 2;
+    unsigned largestIndex = table->index;
+    const Spec* end = table + 1;
     if (table->shortNames != nullptr) {
-        for (const Spec* row = table + 1; row->shortNames != nullptr; ++row) {
-            if (row->index + 1 >= largest) largest = row->index + 2;
+        for (; end->shortNames != nullptr; ++end) {
+            if (end->index > largestIndex) largestIndex = end->index;
         }
     }
-    optionsMax = largest;
+    if (largestIndex < UINT_MAX - 1) {
+        if (largestIndex + 1 >= optionsMax) optionsMax = largestIndex + 2;
+    } else {
+        // Indices this large wrap around, and then the order of the rows matters.
+        for (const Spec* row = table; row != end; ++row) {
+            if (row->index + 1 >= optionsMax) optionsMax = row->index + 2;
+        }
+    }
 
     CountOptionsAction action(&bufferMax);
     runScan(permute, table, count, vector, CountAction{action}, singleDashLong, false,

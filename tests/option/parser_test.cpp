@@ -791,6 +791,12 @@ TEST(OptionParser, MeasureCoversTheLargestIndex) {
         {40, 0, nullptr, nullptr, nullptr, nullptr},
         {77, 0, "d", "", checkNoArgument, nullptr},
     };
+    // Indices at the top of the range wrap around when raised, so the row order decides.
+    const Spec wrapping[] = {
+        {UINT_MAX - 1, 0, "a", "", checkNoArgument, nullptr},
+        {3, 0, "b", "", checkNoArgument, nullptr},
+        {0, 0, nullptr, nullptr, nullptr, nullptr},
+    };
     struct MeasureCase {
         const char* label;
         const Spec* table;
@@ -803,6 +809,7 @@ TEST(OptionParser, MeasureCoversTheLargestIndex) {
         {"stops at the terminator", unordered, 1, 11},
         {"already large enough", unordered, 20, 20},
         {"one short", unordered, 10, 11},
+        {"wrapping index", wrapping, 1, 5},
     };
     for (const MeasureCase& c : cases) {
         SCOPED_TRACE(c.label);
