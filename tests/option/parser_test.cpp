@@ -771,6 +771,31 @@ TEST(OptionParser, StoreRefusesPastTheLargestInt) {
     EXPECT_FALSE(byIndex[5].isPresent());
 }
 
+// The storing action reached through the plain interface stores what collect stores, and its
+// copies measure the name afresh.
+TEST(OptionParser, StoreActionThroughTheInterface) {
+    Words words{"--machine=1", "-l", "--machine", "2", "f"};
+    Occurrence byIndex[7], buffer[4];
+    Parser results;
+    Parser::StoreOptionAction store(&results, byIndex, buffer, -1);
+    checkLog.clear();
+    EXPECT_TRUE(Parser::scan(false, launcherTable(), words.count(), words.vector.data(), store,
+                             false, true, 0));
+    EXPECT_EQ(results.optionCount, 3);
+    EXPECT_EQ(results.nonOptionCount, 1);
+    EXPECT_EQ(results.nonOptions, words.vector.data() + 4);
+    EXPECT_EQ(byIndex[4].nameLength, 9);
+    EXPECT_EQ(byIndex[4].arg, words.at(0, 10));
+    EXPECT_EQ(byIndex[4].next, &buffer[2]);
+    EXPECT_EQ(buffer[2].arg, words.at(3, 0));
+
+    Occurrence odd(&launcherTable()[1], "--help", nullptr);
+    odd.nameLength = 99;
+    EXPECT_TRUE(store.onOccurrence(odd));
+    EXPECT_EQ(buffer[3].nameLength, 6);
+    EXPECT_EQ(byIndex[1].nameLength, 6);
+}
+
 TEST(OptionParser, StoreKeepsNonOptionsOnlyWhenThereAreSome) {
     Parser results;
     Parser::StoreOptionAction store(&results, nullptr, nullptr, -1);
