@@ -119,19 +119,19 @@ void FirmwareDialog::fetchVersions() {
     const std::optional<Json::Value> versions = request("firmware.versions", params);
     if (!versions) return;
     versionsKnown_ = true;
-    const QString current = displayText((*versions)["current"]);
+    const QString current = displayText(member(*versions, "current"));
     current_->setText(current);
     version_->clear();
-    for (const Json::Value& offered : (*versions)["available"]) {
+    for (const Json::Value& offered : member(*versions, "available")) {
         const QString text = displayText(offered);
         version_->addItem(text == current ? tr("%1 (installed)").arg(text) : text, text);
     }
     // Offer the newest by default: that is what a person opening this window usually wants.
     version_->setCurrentIndex(version_->count() - 1);
-    const Json::Value& running = (*versions)["upload"];
+    const Json::Value& running = member(*versions, "upload");
     if (running.isObject()) {
-        target_ = displayText(running["target"]);
-        progress_->setValue(running["progress"].asInt());
+        target_ = displayText(member(running, "target"));
+        progress_->setValue(intOf(member(running, "progress"), 0));
         showInfo(tr("An upload of %1 is running.").arg(target_));
         poll_->start();
     }
@@ -200,7 +200,7 @@ void FirmwareDialog::upload() {
 
     const std::optional<Json::Value> status = request("firmware.upload", params);
     if (!status) return;
-    target_ = displayText((*status)["target"]);
+    target_ = displayText(member(*status, "target"));
     showInfo(tr("Uploading %1\u2026").arg(target_));
     follow(*status);
 }
@@ -220,17 +220,17 @@ void FirmwareDialog::poll() {
 }
 
 void FirmwareDialog::follow(const Json::Value& status) {
-    const std::string state = status["state"].asString();
-    progress_->setValue(status["progress"].asInt());
-    if (state == "running") {
+    const QString state = displayText(member(status, "state"));
+    progress_->setValue(intOf(member(status, "progress"), 0));
+    if (state == QLatin1String("running")) {
         if (!poll_->isActive()) poll_->start();
         updateActions();
         return;
     }
     poll_->stop();
-    const QString installed = displayText(status["version"]);
+    const QString installed = displayText(member(status, "version"));
     current_->setText(installed);
-    if (state == "done" || installed == target_) {
+    if (state == QLatin1String("done") || installed == target_) {
         progress_->setValue(100);
         showInfo(tr("Firmware %1 is installed.").arg(installed));
         fetchVersions();

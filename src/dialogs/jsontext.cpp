@@ -1,5 +1,9 @@
 #include "dialogs/jsontext.h"
 
+#include <climits>
+#include <cmath>
+#include <cstring>
+
 namespace tessarix::dialogs {
 
 QString fromUtf8(const std::string& text) {
@@ -14,9 +18,24 @@ std::string toUtf8(const QString& text) {
 QString displayText(const Json::Value& value) {
     if (value.isString()) return fromUtf8(value.asString());
     if (value.isBool()) return value.asBool() ? QStringLiteral("yes") : QStringLiteral("no");
-    if (value.isIntegral()) return QString::number(value.asInt64());
+    if (value.isInt64()) return QString::number(value.asInt64());
+    if (value.isUInt64()) return QString::number(value.asUInt64());
     if (value.isDouble()) return QString::number(value.asDouble(), 'g', 10);
     return QString();
+}
+
+const Json::Value& member(const Json::Value& object, const char* name) {
+    if (!object.isObject()) return Json::Value::nullSingleton();
+    const Json::Value* found = object.find(name, name + std::strlen(name));
+    return found ? *found : Json::Value::nullSingleton();
+}
+
+int intOf(const Json::Value& value, int fallback) {
+    if (value.isInt()) return value.asInt();
+    if (value.isDouble() && std::isfinite(value.asDouble()) && value.asDouble() >= INT_MIN &&
+        value.asDouble() <= INT_MAX)
+        return static_cast<int>(value.asDouble());
+    return fallback;
 }
 
 QString sizeText(qint64 bytes) {

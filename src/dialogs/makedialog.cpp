@@ -189,8 +189,8 @@ void MakeDialog::make() {
     }
     const std::optional<Json::Value> job = request("jobs.submit", params);
     if (!job) return;
-    const QString id = displayText((*job)["id"]);
-    if ((*job)["state"].asString() == "printing")
+    const QString id = displayText(member(*job, "id"));
+    if (displayText(member(*job, "state")) == QLatin1String("printing"))
         showInfo(tr("Job %1 \u201c%2\u201d is printing on %3.").arg(id, name, printerText(*printer)));
     else
         showInfo(tr("Job %1 \u201c%2\u201d was made for %3.").arg(id, name, printerText(*printer)));

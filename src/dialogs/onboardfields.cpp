@@ -29,7 +29,7 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
         bool fits = false;
         if (type == "string") {
             field.type = OnboardField::Text;
-            field.maxLength = entry["maxLength"].isIntegral() ? entry["maxLength"].asInt() : 0;
+            field.maxLength = intOf(entry["maxLength"], 0);
             fits = field.value.isString();
         } else if (type == "boolean") {
             field.type = OnboardField::Boolean;
@@ -59,10 +59,7 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
 }
 
 QString fieldText(const OnboardField& field) {
-    if (field.type == OnboardField::Boolean) return QString();
-    if (field.type == OnboardField::Integer) return QString::number(field.value.asInt64());
-    if (field.type == OnboardField::Number) return QString::number(field.value.asDouble(), 'g', 10);
-    return fromUtf8(field.value.asString());
+    return field.type == OnboardField::Boolean ? QString() : displayText(field.value);
 }
 
 std::optional<Json::Value> parseFieldInput(const OnboardField& field, const QString& text, QString* error) {

@@ -1,5 +1,6 @@
 // The parts of the dialogs that need no window: the stand-in service's dialog methods, profile
 // files and the checking of onboard values.
+#include "dialogs/jsontext.h"
 #include "dialogs/onboardfields.h"
 #include "dialogs/profiles.h"
 #include "sim/simstate.h"
@@ -376,6 +377,35 @@ TEST(OnboardReply, AMalformedReplyIsRefusedWhole) {
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fieldText(fields[0]).toStdString(), "3");
     EXPECT_EQ(fields[0].max, 9.0);
+}
+
+// ---- reading replies of any shape -------------------------------------------------------------
+
+TEST(ReplyReading, NeverThrowsWhateverTheShape) {
+    using namespace tessarix::dialogs;
+    const Json::Value shapes[] = {Json::Value(), parse("[1, 2]"), parse("\"text\""), parse("7"),
+                                  parse(R"({"state": {"nested": true}, "progress": "half"})")};
+    for (const Json::Value& reply : shapes) {
+        EXPECT_NO_THROW({
+            EXPECT_TRUE(displayText(member(reply, "state")).isEmpty());
+            EXPECT_EQ(intOf(member(reply, "progress"), -1), -1);
+        });
+    }
+    EXPECT_EQ(displayText(parse("18446744073709551615")).toStdString(), "18446744073709551615");
+    EXPECT_EQ(displayText(parse("-9223372036854775808")).toStdString(), "-9223372036854775808");
+    EXPECT_EQ(displayText(parse("1e300")).toStdString(), "1e+300");
+    EXPECT_EQ(displayText(parse("2.50")).toStdString(), "2.5");
+    EXPECT_EQ(displayText(parse("false")).toStdString(), "no");
+    EXPECT_EQ(intOf(parse("1e300"), -1), -1);
+    EXPECT_EQ(intOf(parse("42.0"), -1), 42);
+
+    // An onboard value far outside every integer still shows, as the number it is.
+    std::vector<OnboardField> fields;
+    QString error;
+    ASSERT_TRUE(parseOnboardFields(
+        parse(R"({"fields": [{"name": "t", "type": "integer", "min": 0, "max": 9, "value": 1e30, "maxLength": 1e40}]})"),
+        &fields, &error));
+    EXPECT_EQ(fieldText(fields[0]).toStdString(), "1e+30");
 }
 
 }  // namespace
