@@ -51,7 +51,10 @@ void setLone(Occurrence& to, const Spec* spec, const char* name, const char* arg
 // when abbreviations are on, the one row whose long name the part abbreviates; an ambiguous
 // abbreviation finds nothing, so the caller falls back instead of guessing. On success partEnd
 // is where the part ends, which the caller needs for the argument and the name's length.
-// Inlined: the call itself cost a noticeable share of a lookup.
+// The part is walked in step with the one name whose first letter fits, which finds partEnd on
+// the way; finding it first with the C library's scans and comparing with them measured slower
+// on names this short, calls included. Inlined: the call itself cost a noticeable share.
+template <bool Abbreviations>
 [[gnu::always_inline]] inline const Spec* findLong(const Spec* table, const char* part,
                                                    int minAbbreviation, const char*& partEnd) {
     const char first = part[0];
@@ -79,14 +82,16 @@ void setLone(Occurrence& to, const Spec* spec, const char* name, const char* arg
             partEnd = p;
             return row;
         }
-        if (abbreviated == nullptr) {
-            abbreviated = row;
-            abbreviatedEnd = p;
-        } else {
-            ambiguous = true;
+        if (Abbreviations) {
+            if (abbreviated == nullptr) {
+                abbreviated = row;
+                abbreviatedEnd = p;
+            } else {
+                ambiguous = true;
+            }
         }
     }
-    if (minAbbreviation <= 0 || abbreviated == nullptr || ambiguous ||
+    if (!Abbreviations || abbreviated == nullptr || ambiguous ||
         abbreviatedEnd - part < minAbbreviation) {
         return nullptr;
     }
@@ -94,7 +99,7 @@ void setLone(Occurrence& to, const Spec* spec, const char* name, const char* arg
     return abbreviated;
 }
 
-const Spec* findLetter(const Spec* table, char letter) {
+[[gnu::always_inline]] inline const Spec* findLetter(const Spec* table, char letter) {
     for (const Spec* row = table; row->shortNames != nullptr; ++row) {
         for (const char* s = row->shortNames; *s != '\0'; ++s) {
             if (*s == letter) return row;
@@ -157,14 +162,15 @@ void Occurrence::append(Occurrence* newOccurrence) {
 namespace {
 
 // Stores one occurrence, given by its fields, as its copy would be stored.
-inline bool storeFields(Parser::StoreOptionAction& store, const Spec* spec, const char* name,
-                        const char* arg, int nameLength) {
-    int& stored = store.results->optionCount;
-    if (store.bufferLimit >= 0 && stored >= store.bufferLimit) return true;
+inline bool storeFields(Parser* results, Occurrence* byIndex, Occurrence* buffer,
+                        int bufferLimit, const Spec* spec, const char* name, const char* arg,
+                        int nameLength) {
+    int& stored = results->optionCount;
+    if (bufferLimit >= 0 && stored >= bufferLimit) return true;
     if (stored == INT_MAX) return false;
-    Occurrence& entry = store.buffer[stored];
+    Occurrence& entry = buffer[stored];
     setLone(entry, spec, name, arg, nameLength);
-    Occurrence& head = store.byIndex[spec->index];
+    Occurrence& head = byIndex[spec->index];
     if (head.isPresent()) {
         head.append(&entry);
     } else {
@@ -174,12 +180,30 @@ inline bool storeFields(Parser::StoreOptionAction& store, const Spec* spec, cons
     return true;
 }
 
-// How a scan reaches its action. The public scan goes through the virtual interface; measure
-// and collect know their action's exact type and call it directly, so it can be inlined. The
-// fields come along with the occurrence: the scan still holds them, so the storing action
-// need not read them back from the occurrence that the check has just looked at.
+inline bool countOne(unsigned* counter) {
+    if (*counter == static_cast<unsigned>(INT_MAX)) return false;
+    ++*counter;
+    return true;
+}
+
+inline bool storeEnd(Parser* results, int count, const char** rest) {
+    if (count > 0) {
+        results->nonOptionCount = count;
+        results->nonOptions = rest;
+    }
+    return true;
+}
+
+// How a scan reaches its action, and whether its checks may report. The public scan goes
+// through the virtual interface; measure and collect know their action's exact type and carry
+// its fields by value, so the calls inline, the fields can stay in registers, and the report
+// flag is a constant. The occurrence's fields come along with it: the scan still holds them,
+// so the storing action need not read them back from the occurrence that the check has just
+// looked at.
 struct AnyAction {
     Parser::Action& action;
+    bool report;
+    bool reports() const { return report; }
     bool onOccurrence(Occurrence& occurrence, const Spec*, const char*, const char*, int) {
         return action.onOccurrence(occurrence);
     }
@@ -187,33 +211,34 @@ struct AnyAction {
 };
 
 struct StoreAction {
-    Parser::StoreOptionAction& action;
+    Parser* results;
+    Occurrence* byIndex;
+    Occurrence* buffer;
+    int bufferLimit;
+    static constexpr bool reports() { return true; }
     bool onOccurrence(Occurrence&, const Spec* spec, const char* name, const char* arg,
                       int nameLength) {
-        return storeFields(action, spec, name, arg, nameLength);
+        return storeFields(results, byIndex, buffer, bufferLimit, spec, name, arg, nameLength);
     }
-    bool onEnd(int count, const char** rest) {
-        return action.Parser::StoreOptionAction::onEnd(count, rest);
-    }
+    bool onEnd(int count, const char** rest) { return storeEnd(results, count, rest); }
 };
 
 struct CountAction {
-    Stats::CountOptionsAction& action;
-    bool onOccurrence(Occurrence& occurrence, const Spec*, const char*, const char*, int) {
-        return action.Stats::CountOptionsAction::onOccurrence(occurrence);
+    unsigned* counter;
+    static constexpr bool reports() { return false; }
+    bool onOccurrence(Occurrence&, const Spec*, const char*, const char*, int) {
+        return countOne(counter);
     }
-    bool onEnd(int count, const char** rest) {
-        return action.Stats::CountOptionsAction::onEnd(count, rest);
-    }
+    bool onEnd(int, const char**) { return true; }
 };
 
-// The state of one scan, shared by the long-option and the cluster paths.
-template <typename Calls>
+// The state of one scan, shared by the long-option and the cluster paths. The settings that
+// steer branches in every element are template parameters, so each combination gets its own
+// straight code; the launcher's (no permuting, no abbreviations) pays for none of the others.
+template <typename Calls, bool Permute, bool Abbreviations>
 struct Scan {
-    bool permute;
     const Spec* table;
     Calls action;
-    bool report;
     const char** cursor;
     int count;
     int collected;  // non-options standing directly in front of the cursor
@@ -222,11 +247,11 @@ struct Scan {
 
     // Judges and hands on one option. Returns false when the scan must end at once; sets
     // endsCluster when the option took the rest of its element or the next element.
-    bool deliver(const Spec* row, const char* name, int nameLength, const char* candidate,
-                 bool& endsCluster) {
+    [[gnu::always_inline]] bool deliver(const Spec* row, const char* name, int nameLength,
+                                        const char* candidate, bool& endsCluster) {
         Occurrence occurrence;
         setLone(occurrence, row, name, candidate, nameLength);  // the caller knows the length
-        const ArgVerdict verdict = row->check(occurrence, report);
+        const ArgVerdict verdict = row->check(occurrence, action.reports());
         if (verdict == Rejected) return false;
         const char* arg = nullptr;
         if (verdict == Accepted) {
@@ -235,7 +260,7 @@ struct Scan {
             // Only a whole following element is consumed; a null one never is, as it ends
             // the vector and stepping onto it would carry the cursor past the end.
             if (followingAvailable() && candidate == cursor[1] && candidate != nullptr) {
-                if (permute) moveInFront(cursor, collected);
+                if (Permute) moveInFront(cursor, collected);
                 ++cursor;
                 if (count > 0) --count;
             }
@@ -245,31 +270,37 @@ struct Scan {
         return action.onOccurrence(occurrence, row, name, arg, nameLength);
     }
 
-    // Returns false when the scan must end at once.
-    bool optionElement(const char* element, bool singleDashLong, int minAbbreviation) {
-        const bool doubleDash = element[1] == '-';
-        if (doubleDash || singleDashLong) {
-            const char* part = element + (doubleDash ? 2 : 1);
-            const char* partEnd = nullptr;
-            const Spec* row = findLong(table, part, minAbbreviation, partEnd);
-            if (row != nullptr || doubleDash) {
-                if (row == nullptr) {
-                    partEnd = part;
-                    while (*partEnd != '\0' && *partEnd != '=') ++partEnd;
-                    row = findFallback(table);
-                    if (row == nullptr) return true;
-                }
-                const char* candidate = nullptr;
-                if (*partEnd == '=') {
-                    candidate = partEnd + 1;
-                } else if (followingAvailable()) {
-                    candidate = cursor[1];
-                }
-                bool endsCluster = false;
-                return deliver(row, element, static_cast<int>(partEnd - element), candidate,
-                               endsCluster);
+    // A long option (or, for a single dash, the attempt at one). Returns false when the scan
+    // must end at once; sets isLong to false when a single-dash element is to be read as a
+    // cluster after all.
+    [[gnu::always_inline]] bool longElement(const char* element, const char* part,
+                                            bool doubleDash, int minAbbreviation,
+                                            bool& isLong) {
+        const char* partEnd = nullptr;
+        const Spec* row = findLong<Abbreviations>(table, part, minAbbreviation, partEnd);
+        if (row == nullptr) {
+            if (!doubleDash) {
+                isLong = false;
+                return true;
             }
+            partEnd = part;
+            while (*partEnd != '\0' && *partEnd != '=') ++partEnd;
+            row = findFallback(table);
+            if (row == nullptr) return true;
         }
+        const char* candidate = nullptr;
+        if (*partEnd == '=') {
+            candidate = partEnd + 1;
+        } else if (followingAvailable()) {
+            candidate = cursor[1];
+        }
+        bool endsCluster = false;
+        return deliver(row, element, static_cast<int>(partEnd - element), candidate,
+                       endsCluster);
+    }
+
+    // Returns false when the scan must end at once.
+    bool cluster(const char* element) {
         const Spec* fallback = nullptr;
         bool fallbackSought = false;
         for (const char* letter = element + 1; *letter != '\0'; ++letter) {
@@ -291,28 +322,43 @@ struct Scan {
         }
         return true;
     }
+
+    // Returns false when the scan must end at once.
+    [[gnu::always_inline]] bool optionElement(const char* element, bool singleDashLong,
+                                              int minAbbreviation) {
+        if (element[1] == '-') {
+            bool isLong = true;
+            return longElement(element, element + 2, true, minAbbreviation, isLong);
+        }
+        if (singleDashLong) {
+            bool isLong = true;
+            const bool go = longElement(element, element + 1, false, minAbbreviation, isLong);
+            if (isLong) return go;
+        }
+        return cluster(element);
+    }
 };
 
 // One pass over the vector; the only difference between the passes is the action.
-template <typename Calls>
-bool runScan(bool permute, const Spec* table, int count, const char** vector, Calls action,
-             bool singleDashLong, bool report, int minAbbreviation) {
+template <bool Permute, bool Abbreviations, typename Calls>
+bool runScan(const Spec* table, int count, const char** vector, Calls action,
+             bool singleDashLong, int minAbbreviation) {
     if (vector == nullptr) count = 0;
-    Scan<Calls> scan{permute, table, action, report, vector, count, 0};
+    Scan<Calls, Permute, Abbreviations> scan{table, action, vector, count, 0};
     while (scan.count != 0) {
         const char* element = *scan.cursor;
         if (element == nullptr) break;
         if (element[0] != '-' || element[1] == '\0') {
-            if (!permute) break;
+            if (!Permute) break;
             ++scan.collected;
         } else if (element[1] == '-' && element[2] == '\0') {
-            if (permute) moveInFront(scan.cursor, scan.collected);
+            if (Permute) moveInFront(scan.cursor, scan.collected);
             ++scan.cursor;
             if (scan.count > 0) --scan.count;
             break;
         } else {
             if (!scan.optionElement(element, singleDashLong, minAbbreviation)) return false;
-            if (permute) moveInFront(scan.cursor, scan.collected);
+            if (Permute) moveInFront(scan.cursor, scan.collected);
         }
         ++scan.cursor;
         if (scan.count > 0 && --scan.count == 0) break;
@@ -328,11 +374,27 @@ bool runScan(bool permute, const Spec* table, int count, const char** vector, Ca
     return scan.action.onEnd(scan.collected + remaining, rest);
 }
 
+// Picks the scan compiled for these settings.
+template <typename Calls>
+bool runScan(bool permute, const Spec* table, int count, const char** vector, Calls action,
+             bool singleDashLong, int minAbbreviation) {
+    if (minAbbreviation > 0) {
+        return permute ? runScan<true, true>(table, count, vector, action, singleDashLong,
+                                             minAbbreviation)
+                       : runScan<false, true>(table, count, vector, action, singleDashLong,
+                                              minAbbreviation);
+    }
+    return permute ? runScan<true, false>(table, count, vector, action, singleDashLong,
+                                          minAbbreviation)
+                   : runScan<false, false>(table, count, vector, action, singleDashLong,
+                                           minAbbreviation);
+}
+
 }  // namespace
 
 bool Parser::scan(bool permute, const Spec* table, int count, const char** vector,
                   Action& action, bool singleDashLong, bool report, int minAbbreviation) {
-    return runScan(permute, table, count, vector, AnyAction{action}, singleDashLong, report,
+    return runScan(permute, table, count, vector, AnyAction{action, report}, singleDashLong,
                    minAbbreviation);
 }
 
@@ -349,8 +411,10 @@ void Parser::collect(bool permute, const Spec* table, int count, const char** ve
     // A buffer that already holds occurrences is extended, not overwritten.
     optionCount = 0;
     while (buffer[optionCount].isPresent()) ++optionCount;
-    failed = !runScan(permute, table, count, vector, StoreAction{action}, singleDashLong, true,
-                      minAbbreviation);
+    failed = !runScan(permute, table, count, vector,
+                      StoreAction{action.results, action.byIndex, action.buffer,
+                                  action.bufferLimit},
+                      singleDashLong, minAbbreviation);
 }
 
 void Parser::collect(bool permute, const Spec* table, int count, char** vector,
@@ -367,24 +431,17 @@ Parser::StoreOptionAction::StoreOptionAction(Parser* results, Occurrence* byInde
 bool Parser::StoreOptionAction::onOccurrence(Occurrence& occurrence) {
     // Through the copy rule, which measures the name afresh.
     const Occurrence copy(occurrence);
-    return storeFields(*this, copy.spec, copy.name, copy.arg, copy.nameLength);
+    return storeFields(results, byIndex, buffer, bufferLimit, copy.spec, copy.name, copy.arg,
+                       copy.nameLength);
 }
 
 bool Parser::StoreOptionAction::onEnd(int count, const char** rest) {
-    if (count > 0) {
-        results->nonOptionCount = count;
-        results->nonOptions = rest;
-    }
-    return true;
+    return storeEnd(results, count, rest);
 }
 
 Stats::CountOptionsAction::CountOptionsAction(unsigned* counter) : counter(counter) {}
 
-bool Stats::CountOptionsAction::onOccurrence(Occurrence&) {
-    if (*counter == static_cast<unsigned>(INT_MAX)) return false;
-    ++*counter;
-    return true;
-}
+bool Stats::CountOptionsAction::onOccurrence(Occurrence&) { return countOne(counter); }
 
 bool Stats::CountOptionsAction::onEnd(int, const char**) { return true; }
 
@@ -409,7 +466,7 @@ void Stats::measure(bool permute, const Spec* table, int count, const char** vec
     }
 
     CountOptionsAction action(&bufferMax);
-    runScan(permute, table, count, vector, CountAction{action}, singleDashLong, false,
+    runScan(permute, table, count, vector, CountAction{action.counter}, singleDashLong,
             minAbbreviation);
 }
 
