@@ -2,6 +2,7 @@
 // the same command line with an equivalent option set (option_parser_getopt.cpp: its header's
 // struct option cannot share a file with namespace option). Each benchmark also reports how many
 // operator new calls its loop made per iteration; the engine's goal is none.
+#include "allocationcount.h"
 #include "option/option.h"
 #include "standalone/optiontable.h"
 
@@ -14,20 +15,6 @@
 const char* optionBenchCommandLine[] = {"-s",      "unix:/tmp/t.sock", "-m", "a0", "--log-level=info",
                                         "--print", "model.stl",        nullptr};
 extern const int optionBenchCommandLineCount = 7;
-
-long optionBenchAllocations = 0;
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++optionBenchAllocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-// Kept out of line: once inlined, the compiler would see free() meet operator new's pointer.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -79,7 +66,7 @@ const char** const commandLine = optionBenchCommandLine;
 
 void optionEngine(benchmark::State& state) {
     static const Table table;
-    const long before = optionBenchAllocations;
+    const long before = allocation::count();
     for (auto _ : state) {
         option::Stats stats;
         stats.measure(false, table.rows, commandLineCount, commandLine);
@@ -98,7 +85,7 @@ void optionEngine(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["allocations"] = benchmark::Counter(
-        static_cast<double>(optionBenchAllocations - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(allocation::count() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(optionEngine);
 

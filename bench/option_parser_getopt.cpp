@@ -1,11 +1,12 @@
 // glibc getopt_long on the option engine's benchmark line, with the launcher's options: the
 // yardstick for option_parser_bench.cpp, in the same binary.
+#include "allocationcount.h"
+
 #include <benchmark/benchmark.h>
 #include <getopt.h>
 
 extern const char* optionBenchCommandLine[];
 extern const int optionBenchCommandLineCount;
-extern long optionBenchAllocations;
 
 namespace {
 
@@ -31,7 +32,7 @@ void getoptLong(benchmark::State& state) {
     argv[0] = name;
     for (int i = 0; i <= count; ++i) argv[i + 1] = const_cast<char*>(optionBenchCommandLine[i]);
 
-    const long before = optionBenchAllocations;
+    const long before = allocation::count();
     opterr = 0;
     for (auto _ : state) {
         optind = 0;  // a full restart, as a fresh process would see it
@@ -60,7 +61,7 @@ void getoptLong(benchmark::State& state) {
         benchmark::DoNotOptimize(optind);
     }
     state.counters["allocations"] = benchmark::Counter(
-        static_cast<double>(optionBenchAllocations - before), benchmark::Counter::kAvgIterations);
+        static_cast<double>(allocation::count() - before), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(getoptLong);
 

@@ -1,6 +1,7 @@
 // Tests of the option engine: the launcher's table with the launcher's settings, the refusals,
 // the settings the launcher leaves off, the occurrence lists, and the promise that the two passes
 // allocate nothing.
+#include "allocationcount.h"
 #include "option/option.h"
 #include "standalone/optiontable.h"
 
@@ -17,24 +18,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-// Every operator new of this binary is counted, so a test can prove that a stretch of code
-// allocates nothing. Deletes are replaced too, to keep the pairs matched under AddressSanitizer.
-namespace {
-std::atomic<long> allocationCount{0};
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++allocationCount;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-// Kept out of line: once inlined, the compiler would see free() meet operator new's pointer.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -986,7 +969,7 @@ TEST(OptionParser, PassesAllocateNothing) {
     const Spec* table = launcherTable();
     for (AllocationLine& line : lines) {
         checkLog.clear();
-        const long before = allocationCount.load();
+        const long before = allocation::count();
         Stats stats;
         stats.measure(line.permute, table, line.count, line.words, line.minAbbreviation,
                       line.singleDashLong);
@@ -995,15 +978,15 @@ TEST(OptionParser, PassesAllocateNothing) {
         Parser parser;
         parser.collect(line.permute, table, line.count, line.words, byIndex, buffer,
                        line.minAbbreviation, line.singleDashLong);
-        const long after = allocationCount.load();
+        const long after = allocation::count();
         EXPECT_EQ(after - before, 0) << line.words[0];
         EXPECT_LE(stats.bufferMax, 16u);
         EXPECT_LE(stats.optionsMax, 16u);
     }
     // The counter itself works.
-    const long before = allocationCount.load();
+    const long before = allocation::count();
     ::operator delete(::operator new(4));
-    EXPECT_EQ(allocationCount.load() - before, 1);
+    EXPECT_EQ(allocation::count() - before, 1);
 }
 
 }  // namespace

@@ -11,27 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "allocationcount.h"
 #include "option/option.h"
 #include "standalone/optiontable.h"
-
-// Counts every allocation made through the global operator new while counting is on.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocationCount{0};
-}  // namespace
-
-// The operators stay out of line: inlined, GCC would pair the malloc and free across them and warn
-// about a mismatch that does not exist.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    if (countingAllocations) ++allocationCount;
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-[[gnu::noinline]] void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
 namespace {
 
@@ -364,28 +346,26 @@ TEST(Allocation, WriteUsageAllocatesNothing) {
     for (const LayoutCase& layoutCase : cases) tables.push_back(makeTable(layoutCase.helps));
     FixedWriter writer;
 
-    allocationCount = 0;
-    countingAllocations = true;
+    const long before = allocation::count();
     option::writeUsage(writer, launcher.data(), 80, 50, 75);
     for (std::size_t i = 0; i < cases.size(); ++i) {
         if (cases[i].expected.size() > 1000) continue;  // too large for the fixed buffer
         option::writeUsage(writer, tables[i].data(), cases[i].width, cases[i].minPercent,
                            cases[i].ownLinePercent);
     }
-    countingAllocations = false;
+    const long after = allocation::count();
 
-    EXPECT_EQ(allocationCount.load(), 0);
+    EXPECT_EQ(after - before, 0);
     EXPECT_FALSE(writer.overflowed);
     EXPECT_EQ(writer.text().substr(0, expectedLauncherHelp().size()), expectedLauncherHelp());
 }
 
 TEST(Allocation, CounterSeesAllocations) {
-    allocationCount = 0;
-    countingAllocations = true;
+    const long before = allocation::count();
     std::string* text = new std::string(100, 'x');
-    countingAllocations = false;
+    const long after = allocation::count();
     delete text;
-    EXPECT_GE(allocationCount.load(), 1);
+    EXPECT_GE(after - before, 1);
 }
 
 // ---------------------------------------------------------------------------------------------
