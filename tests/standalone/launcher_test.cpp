@@ -586,6 +586,19 @@ INSTANTIATE_TEST_SUITE_P(
                     5, "", makeGCode("caf\xc3\xa9.gcode"), latin1()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Launcher, MachineArgumentsThatAreNoNumberAreRefused) {
+    // Qt's own integer conversion decides what a number is.
+    for (const char* argument :
+         {"A0", "a", "x1", "1.5", "0x10", "   ", "a 1x", "2147483648", "a-2147483649"}) {
+        SCOPED_TRACE(argument);
+        const LauncherRun run = home.run({"-m", argument}, withScript(fleet()));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "Invalid machine argument: format must be [a]<n>, where <n> is an integer\n");
+        EXPECT_FALSE(connected(run));
+    }
+}
+
 // ---- Output that cannot be written, and no display ---------------------------------------------
 
 TEST_F(Launcher, HelpAndListToAFullDeviceEndWithStatusTwo) {
