@@ -16,7 +16,6 @@ namespace {
 
 const QString windowName = QStringLiteral("controlPanel");
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
 
 ControlPanel* open(Service& s) {
     s.factory.showControlPanel(nullptr);

@@ -22,7 +22,6 @@ constexpr int uploadWaitMs = 15000;
 const QByteArray hexImage = ":100000000C9434000C9446000C9446000C9446006A\n"
                             ":00000001FF\n";
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
 
 FirmwareDialog* open(Service& s, const char* key) {
     s.factory.showFirmwareUploadDialog(key ? s.printer(key) : nullptr, nullptr);

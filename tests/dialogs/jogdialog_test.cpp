@@ -19,7 +19,6 @@ void chooseStep(QWidget* window, double mm) {
     step->setCurrentIndex(step->findData(mm));
 }
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
 
 }  // namespace
 

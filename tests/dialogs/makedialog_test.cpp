@@ -20,7 +20,6 @@ namespace {
 const QString modelWindow = QStringLiteral("makeThingDialog");
 const QString gcodeWindow = QStringLiteral("makeGCodeDialog");
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
 
 }  // namespace
 

@@ -16,7 +16,6 @@ namespace {
 
 const QString windowName = QStringLiteral("onboardPreferences");
 
-void click(QWidget* window, const char* name) { QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton); }
 
 // Types text into a field the way a user does: select all, then type over it.
 void type(QWidget* window, const char* field, const QString& text) {

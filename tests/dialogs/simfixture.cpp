@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <signal.h>
 
@@ -120,6 +122,10 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
     return path;
+}
+
+void click(QWidget* window, const char* name) {
+    QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
 }
 
 }  // namespace dialogs_test

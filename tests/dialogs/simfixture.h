@@ -80,6 +80,9 @@ Child* child(QWidget* window, const char* name) {
     return found;
 }
 
+// Clicks the push button of window with this objectName.
+void click(QWidget* window, const char* name);
+
 // Closes every window and lets Qt delete them, so each test starts with none.
 void closeAllWindows();
 
