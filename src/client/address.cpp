@@ -1,5 +1,7 @@
 #include "client/addresses.h"
 
+#include "client/visibletext.h"
+
 #include <QByteArray>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -21,10 +23,9 @@ const char* const expected = "expected unix:<path> or tcp:<host>:<port>";
 
 [[noreturn]] void refuse(const std::string& text, const std::string& what,
                          const std::string& hint = expected) {
-    std::string shown = text;
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20) c = '?';  // Keeps the message one printable line.
-    throw std::invalid_argument("Invalid service address '" + shown + "': " + what + "; " + hint);
+    // Keeps the message one printable line, whatever the text holds.
+    throw std::invalid_argument(
+        text::visible("Invalid service address '" + text + "': " + what + "; " + hint));
 }
 
 bool isHostNameChar(char c) {

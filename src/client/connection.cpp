@@ -2,6 +2,7 @@
 
 #include "client/addresses.h"
 #include "client/rpc.h"
+#include "client/visibletext.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -17,7 +18,8 @@ namespace tessarix {
 namespace {
 
 [[noreturn]] void fail(const std::string& address, const std::string& cause) {
-    throw std::runtime_error("Print service at " + address + ": " + cause);
+    // The address and the system's text may hold anything; the message must stay one plain line.
+    throw std::runtime_error(text::visible("Print service at " + address + ": " + cause));
 }
 
 std::string localDetail(QLocalSocket& socket) { return socket.errorString().toStdString(); }

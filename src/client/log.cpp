@@ -1,5 +1,7 @@
 #include <tessarix/log.h>
 
+#include "client/visibletext.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -97,11 +99,8 @@ public:
         // The caller's std::endl ends the record; it is not part of the text.
         if (!text.empty() && text.back() == '\n') text.pop_back();
         out_ += header_;
-        for (char c : text) {
-            if (c == '\n') out_ += "\\n";
-            else if (c == '\r') out_ += "\\r";
-            else out_ += c;
-        }
+        // One record, one line, and nothing in it that a terminal showing the log would obey.
+        out_ += text::visible(text);
         out_ += '\n';
         text.clear();
         if (flush_ == FlushEveryRecord || out_.size() >= kBufferBytes) flushOut();

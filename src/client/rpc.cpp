@@ -1,5 +1,7 @@
 #include "client/rpc.h"
 
+#include "client/visibletext.h"
+
 #include <tessarix/jsonrpcexception.h>
 
 #include <json/reader.h>
@@ -101,7 +103,23 @@ void sortAndCheckKeys(std::vector<Printer>& printers) {
     std::sort(printers.begin(), printers.end());
     for (std::size_t i = 1; i < printers.size(); ++i)
         if (printers[i].key() == printers[i - 1].key())
-            malformed("two printers have the key \"" + printers[i].key().name() + "\"");
+            malformed("two printers have the key \"" + text::visible(printers[i].key().name()) + "\"");
+}
+
+// The UTF-16 unit of the escape \\uXXXX at data[at], or -1 when there is none.
+int escapedUnit(const unsigned char* data, std::size_t size, std::size_t at) {
+    if (at + 6 > size || data[at] != '\\' || data[at + 1] != 'u') return -1;
+    int unit = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        const unsigned char h = data[k];
+        const int digit = h >= '0' && h <= '9'   ? h - '0'
+                          : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                          : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return -1;
+        unit = unit * 16 + digit;
+    }
+    return unit;
 }
 
 [[noreturn]] void badPrinter(std::size_t index, const char* what) {
@@ -127,7 +145,21 @@ std::string checkLine(const char* data, std::size_t size) {
         const unsigned char c = p[i];
         if (c < 0x80) {
             if (inString) {
-                if (c == '\\') ++i;  // The escaped character cannot end the string.
+                if (c == '\\') {
+                    // The two parsers read a lone surrogate escape differently (one keeps it as
+                    // invalid UTF-8, the other replaces it), so neither may see one.
+                    const int unit = escapedUnit(p, size, i);
+                    if (unit >= 0xDC00 && unit <= 0xDFFF)
+                        return "the reply holds a lone surrogate escape in a string";
+                    if (unit >= 0xD800 && unit <= 0xDBFF) {
+                        const int second = escapedUnit(p, size, i + 6);
+                        if (second < 0xDC00 || second > 0xDFFF)
+                            return "the reply holds a lone surrogate escape in a string";
+                        i += 11;  // The pair, read as one character.
+                    } else {
+                        ++i;  // The escaped character cannot end the string.
+                    }
+                }
                 else if (c == '"') inString = false;
                 else if (c < 0x20) return "the reply is not JSON (a control character in a string)";
             } else if (c == '"') {
@@ -142,25 +174,8 @@ std::string checkLine(const char* data, std::size_t size) {
             }
             continue;
         }
-        // Multi-byte UTF-8: shortest form only, no surrogates, nothing above U+10FFFF.
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) length = 2;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return "the reply is not valid UTF-8";
-        }
-        if (size - i < length) return "the reply is not valid UTF-8";
-        if (p[i + 1] < low || p[i + 1] > high) return "the reply is not valid UTF-8";
-        for (std::size_t k = 2; k < length; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF) return "the reply is not valid UTF-8";
+        const std::size_t length = text::utf8SequenceLength(p + i, size - i);
+        if (length == 0) return "the reply is not valid UTF-8";
         i += length - 1;
     }
     return {};

@@ -3,6 +3,7 @@
 #include "client/addresses.h"
 #include "client/connection.h"
 #include "client/rpc.h"
+#include "client/visibletext.h"
 
 #include <QCoreApplication>
 
@@ -50,8 +51,8 @@ struct Tessarix::State {
     [[noreturn]] void malformed(const std::string& method, const rpc::ProtocolError& e) {
         // The stream may hold the rest of a bad reply; a fresh connection starts clean.
         connection.reset();
-        throw std::runtime_error("Print service at " + addressText + ": bad reply to " + method +
-                                 ": " + e.what());
+        throw std::runtime_error(text::visible("Print service at " + addressText + ": bad reply to " +
+                                               method + ": " + e.what()));
     }
 
     void fetchPrinters() {

@@ -2,6 +2,8 @@
 // choice of printer and the one action of the run.
 #include "standalone/standalone.h"
 
+#include "client/visibletext.h"
+
 #include <tessarix/client.h>
 #include <tessarix/jsonrpcexception.h>
 #include <tessarix/log.h>
@@ -32,6 +34,8 @@
 namespace {
 
 const char* const sourceFile = "src/standalone/standalone";
+
+using tessarix::text::visible;
 
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -188,8 +192,8 @@ void printConnectedMachines(tessarix::ui::TessarixHandle* handle) {
     const std::set<tessarix::Printer> printers = handle->operator->()->connectedPrinters();
     int i = 0;
     for (const tessarix::Printer& printer : printers) {
-        std::printf("%3d: %s (%s)\n", i++, printer.displayName().c_str(),
-                    printer.key().name().c_str());
+        std::printf("%3d: %s (%s)\n", i++, visible(printer.displayName()).c_str(),
+                    visible(printer.key().name()).c_str());
     }
 }
 
@@ -199,8 +203,8 @@ void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
     int i = 0;
     for (const tessarix::Printer& printer : printers) {
         const std::string label = QString("a%1").arg(i++).toStdString();
-        std::printf("%3s: %s (%s)\n", label.c_str(), printer.displayName().c_str(),
-                    printer.key().name().c_str());
+        std::printf("%3s: %s (%s)\n", label.c_str(), visible(printer.displayName()).c_str(),
+                    visible(printer.key().name()).c_str());
     }
 }
 
@@ -265,7 +269,7 @@ void tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& addr
         owned.reset();
     } catch (const std::exception& error) {
         LAUNCHER_LOG(Error) << error.what() << std::endl;
-        std::fprintf(stderr, "Exception: %s\n", error.what());
+        std::fprintf(stderr, "Exception: %s\n", visible(error.what()).c_str());
     } catch (...) {
         LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;
         std::fputs("Unknown exception type in connectToTessarix\n", stderr);
@@ -364,7 +368,7 @@ int main(int argc, char** argv) {
         result = 2;
     } catch (const std::exception& error) {
         LAUNCHER_LOG(Error) << error.what() << std::endl;
-        std::fprintf(stderr, "Exception: %s\n", error.what());
+        std::fprintf(stderr, "Exception: %s\n", visible(error.what()).c_str());
         result = 2;
     } catch (...) {
         LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;

@@ -61,6 +61,14 @@ TEST_F(OnDiskLog, KeepsARecordOnOneLineWhenItsTextHasLineBreaks) {
                               }));
 }
 
+TEST_F(OnDiskLog, WritesControlCharactersFromTheServiceVisiblyAndKeepsUtf8) {
+    record(Log::Error) << "printer \x1b]0;owned\x07\x1b[2J \xC2\x9B" "1m\t\x7f Caf\xC3\xA9" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z ERROR src/x/file:42 void f(int): printer "
+                                  "\\x1b]0;owned\\x07\\x1b[2J \\u009b1m\\t\\x7f Caf\xC3\xA9",
+                              }));
+}
+
 TEST_F(OnDiskLog, DiscardsRecordsBelowTheThresholdWithAStreamThatStaysGood) {
     Log::setGlobalLogThreshold(Log::Error);
     EXPECT_EQ(Log::globalLogThreshold(), Log::Error);

@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
         Malformed{"OverlongUtf8", "{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":\"\xC0\xAF\"}", "not valid UTF-8"},
         Malformed{"Surrogate", "{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":\"\xED\xA0\x80\"}", "not valid UTF-8"},
         Malformed{"CutUtf8", "{\"jsonrpc\":\"2.0\",\"id\":7,\"result\":\"\xE2\x82", "not valid UTF-8"},
+        Malformed{"LoneLowSurrogate", R"({"jsonrpc":"2.0","id":7,"result":"\udc00"})", "lone surrogate escape"},
+        Malformed{"LoneHighSurrogate", R"({"jsonrpc":"2.0","id":7,"result":"a\uD800"})", "lone surrogate escape"},
+        Malformed{"HighSurrogateThenLetter", R"({"jsonrpc":"2.0","id":7,"result":"\ud800\u0041"})", "lone surrogate escape"},
+        Malformed{"SurrogatesReversed", R"({"jsonrpc":"2.0","id":7,"result":"\udc00\ud800"})", "lone surrogate escape"},
+        Malformed{"LoneSurrogateAsMemberName", R"({"jsonrpc":"2.0","id":7,"result":{"\udfff":1}})", "lone surrogate escape"},
         Malformed{"TooDeep", R"({"jsonrpc":"2.0","id":7,"result":)" + nested(40) + "}", "nested deeper than 32"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -140,6 +145,17 @@ TEST(DecodePrinterList, SortsByKeyAndIgnoresExtraFields) {
     }
 }
 
+TEST(DecodePrinterList, BothReadASurrogatePairAsTheSameCharacter) {
+    const std::string line = listReply(
+        R"([{"key":"p\ud83d\udda8","displayName":"\uD83D\uDDA8 \u001b","canPrint":true}])");
+    for (const Decoder& decode : decoders) {
+        const auto printers = decode(line);
+        ASSERT_EQ(printers.size(), 1u);
+        EXPECT_EQ(printers[0].key().name(), "p\xF0\x9F\x96\xA8");
+        EXPECT_EQ(printers[0].displayName(), "\xF0\x9F\x96\xA8 \x1b");
+    }
+}
+
 TEST(DecodePrinterList, RefusesWhatIsNotAPrinterList) {
     const struct {
         std::string line;
@@ -155,6 +171,14 @@ TEST(DecodePrinterList, RefusesWhatIsNotAPrinterList) {
         {listReply(R"([{"key":"a","displayName":"A","canPrint":true},{"key":"a","displayName":"B","canPrint":false}])"),
          "two printers have the key \"a\""},
         {R"({"jsonrpc":"2.0","id":4,"result":[]})", "does not match"},
+        // Two distinct lone surrogates: one decoder would read them as one key, the other not.
+        {listReply(R"([{"key":"\udc00","displayName":"A","canPrint":true},{"key":"\udc01","displayName":"B","canPrint":true}])"),
+         "lone surrogate escape"},
+        {listReply(R"([{"key":"k","displayName":"\udc00","canPrint":true}])"), "lone surrogate escape"},
+        {listReply(R"([{"key":"a","displayName":"A","canPrint":true},{"key":"a","displayName":"\u001b[2J","canPrint":true}])"),
+         "two printers have the key \"a\""},
+        {listReply(R"([{"key":"\u001b]0;x\u0007","displayName":"A","canPrint":true},{"key":"\u001b]0;x\u0007","displayName":"B","canPrint":true}])"),
+         "two printers have the key \"\\x1b]0;x\\x07\""},
         {"not json", "not JSON"},
     };
     for (const auto& c : cases) {

@@ -402,6 +402,15 @@ INSTANTIATE_TEST_SUITE_P(
                         EXPECT_EQ(run.count("~Address"), 1);
                     },
                     throwing("connectTo", "jsonrpc", "service refused")},
+        CommandCase{"ConnectFailureIsReportedVisibly", {}, noEnvironment, 5,
+                    "Exception: Print service at unix:/x\\x1b]0;t\\x07: \\u009b2J\n",
+                    [](const LauncherRun& run) {
+                        // The log facility writes its records safely itself.
+                        EXPECT_EQ(run.records().back(),
+                                  "Print service at unix:/x\x1b]0;t\x07: \xC2\x9B" "2J");
+                    },
+                    throwing("connectTo", "runtime_error",
+                             "Print service at unix:/x\x1b]0;t\x07: \xC2\x9B" "2J")},
         CommandCase{"DefaultAddressThrows", {}, noEnvironment, 5, "Exception: no runtime dir\n",
                     nullptr, throwing("defaultAddress", "runtime_error", "no runtime dir")},
         CommandCase{"SuccessfulConnectionIsSilent", {"-s", "unix:/x"}, noEnvironment, 5, "",
@@ -477,6 +486,14 @@ Json::Value manyPrinters() {
     return script;
 }
 
+Json::Value hostileNames() {
+    Json::Value script;
+    script["printers"].append(printer("k\x1b[2J", "Clear\x1b[H\x1b[2J", true));
+    script["printers"].append(printer("plain", "Caf\xC3\xA9 \xE2\x82\xAC", true));
+    script["printers"].append(printer("m\xC2\x9B" "1m", "Title\x1b]0;owned\x07\nnext\x7f", false));
+    return script;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Lists, CommandLine,
     ::testing::Values(
@@ -497,6 +514,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::string::npos);
                     },
                     manyPrinters()},
+        CommandCase{"ControlCharactersInNamesAreWrittenVisibly", {"--list"}, noEnvironment, 0, "",
+                    listed("Connected bots:\n"
+                           "  0: Clear\\x1b[H\\x1b[2J (k\\x1b[2J)\n"
+                           "  1: Caf\xC3\xA9 \xE2\x82\xAC (plain)\n"
+                           "Archetype bots:\n"
+                           " a0: Title\\x1b]0;owned\\x07\\nnext\\x7f (m\\u009b1m)\n"),
+                    hostileNames()},
         CommandCase{"ListFailureAfterHeader", {"--list"}, noEnvironment, 2,
                     "Exception: list failed\n", listed("Connected bots:\n"),
                     throwing("connectedPrinters", "runtime_error", "list failed")}),
