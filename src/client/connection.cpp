@@ -47,7 +47,7 @@ std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::stri
                                  ? LocalFailure::TimedOut
                                  : classify(socket->error());
         fail(text, describeLocalFailure(failure, failure == LocalFailure::TimedOut
-                                                     ? "after " + std::to_string(timeoutMs) + " ms"
+                                                     ? "within " + std::to_string(timeoutMs) + " ms"
                                                      : localDetail(*socket)));
     }
     return socket;

@@ -3,6 +3,7 @@
 #include "client/visibletext.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -219,8 +220,21 @@ std::ostream& Log::appendToGlobalLog(const Metadata& metadata) {
 }
 
 Log* createOnDiskLog(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    // Opening a FIFO for writing waits for a reader, and a device may be anything: only a regular
+    // file is a log. Non-blocking, so that no open can wait, then checked on what was opened.
+    const char* const notAFile = "not a regular file";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+        if (errno == ENXIO) throw std::runtime_error(notAFile);
+        throw std::runtime_error(std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(notAFile);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return new RecordLog(fd, true);
 }
 

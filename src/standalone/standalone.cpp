@@ -15,7 +15,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSettings>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -38,6 +42,10 @@ const char* const sourceFile = "src/standalone/standalone";
 using tessarix::text::visible;
 
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// Set when the service could not be reached or its printers could not be read: the lists printed
+// then are not the service's answer, and a script must be able to tell them from an empty one.
+bool serviceFailed = false;
 
 // Set when the application was started on the offscreen platform because no display was there:
 // the help and the lists still work, but a window would be shown to nobody.
@@ -77,8 +85,8 @@ void requireDisplay() {
 }
 
 // The help and the lists are the whole result of their run: a standard output that could not
-// take them must not end in success.
-[[noreturn]] void exitAfterOutput() {
+// take them must not end in success. Ends with status when it could.
+[[noreturn]] void exitAfterOutput(int status) {
     // The standard output stream shares the C stream's buffer, so its flush may already be the
     // one that fails: errno is read after both.
     errno = 0;
@@ -91,10 +99,37 @@ void requireDisplay() {
                      error ? std::strerror(error) : "write error");
         std::exit(2);
     }
-    std::exit(0);
+    std::exit(status);
+}
+
+// Standard descriptors that the caller closed would be taken by the first descriptors the process
+// opens (Qt's event descriptor, the log, the service connection), and the help, a list or a
+// message would be written there. /dev/null opened for reading stands in for each: nothing to
+// read, and writing fails as on a closed descriptor, so the output check still reports it.
+void occupyClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is fd itself: the ones below it are open by now.
+        const int opened = ::open("/dev/null", O_RDONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 bool isAbsent(const char* argument) { return argument == nullptr || *argument == '\0'; }
+
+// Whether a machine argument is well formed but its number does not fit an int.
+bool isOutOfRangeNumber(const char* text) {
+    QString number = QString::fromLocal8Bit(text).trimmed();
+    if (number.startsWith(QLatin1String("a"))) number = number.mid(1);
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    bool converted = false;
+    number = number.trimmed();
+    number.toInt(&converted, 10);
+    return !converted && digits.match(number).hasMatch();
+}
 
 option::ArgVerdict refuseMissingArgument(const option::Occurrence& occurrence, bool report) {
     if (report) std::fprintf(stderr, "option '%s' requires argument\n", occurrence.spec->longName);
@@ -138,7 +173,14 @@ option::ArgVerdict checkMachineArgument(const option::Occurrence& occurrence, bo
     bool archetype = false;
     int index = 0;
     if (const char* message = parseMachineArgument(occurrence.arg, &archetype, &index)) {
-        if (report) std::fprintf(stderr, "Invalid machine argument: %s\n", message);
+        if (report) {
+            std::fprintf(stderr, "Invalid machine argument: %s\n", message);
+            // The message above calls any number that does not fit a format error; the log can
+            // say what it was.
+            if (isOutOfRangeNumber(occurrence.arg))
+                LAUNCHER_LOG(Error) << "Invalid machine argument '" << occurrence.arg
+                                    << "': the number is out of range" << std::endl;
+        }
         return option::Rejected;
     }
     return option::Accepted;
@@ -165,6 +207,7 @@ QList<tessarix::Printer*> tessarix::filteredMachines(ui::TessarixHandle* handle,
         }
         return group;
     } catch (const std::exception& error) {
+        serviceFailed = true;
         LAUNCHER_LOG(Error) << error.what() << std::endl;
         return QList<Printer*>();
     }
@@ -218,7 +261,7 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
     case tessarix::ListAction:
         printConnectedMachines(handle);
         printArchetypeMachines(handle);
-        exitAfterOutput();
+        exitAfterOutput(serviceFailed ? 2 : 0);
     case tessarix::DirectControlsAction:
         requireDisplay();
         factory->showDirectControls(printer, nullptr);
@@ -268,9 +311,11 @@ void tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& addr
         handle->operator->()->connectTo(owned.get());
         owned.reset();
     } catch (const std::exception& error) {
+        serviceFailed = true;
         LAUNCHER_LOG(Error) << error.what() << std::endl;
         std::fprintf(stderr, "Exception: %s\n", visible(error.what()).c_str());
     } catch (...) {
+        serviceFailed = true;
         LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;
         std::fputs("Unknown exception type in connectToTessarix\n", stderr);
     }
@@ -297,7 +342,7 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
     if (options[HelpOption].isPresent()) {
         option::PrintUsageImplementation::OStreamWriter<std::ostream> writer(std::cout);
         option::writeUsage(writer, table, 80, 50, 75);
-        exitAfterOutput();
+        exitAfterOutput(0);
     }
 
     const option::Occurrence& logLevel = options[LogLevelOption];
@@ -328,6 +373,7 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
 }
 
 int main(int argc, char** argv) {
+    occupyClosedStandardDescriptors();
     noDisplay = startOffscreenWithoutDisplay(argc, argv);
     QApplication application(argc, argv);
     // Any failure that reaches this level is reported with status 2: a calling script must not
@@ -345,15 +391,21 @@ int main(int argc, char** argv) {
         logDirectory.cd("Logs");
         const QString logPath = logDirectory.filePath("tessarix-ui.log");
         const QByteArray logPathBytes = logPath.toLocal8Bit();
-        // A log that cannot be opened costs the log, not the run.
-        try {
-            const std::string path = logPathBytes.toStdString();
-            tessarix::Log* log = tessarix::createOnDiskLog(path);
-            tessarix::Log::setGlobalLog(log, tessarix::Log::Flush(0));
-            LAUNCHER_LOG(Info) << "On-disk log initialized in " << path << std::endl;
-        } catch (const std::runtime_error& error) {
-            std::fprintf(stderr, "Failed to open file for logging:\tpath: %s\t%s\n",
-                         logPathBytes.constData(), error.what());
+        // Without a home, Qt's home directory is the root directory: a log there would be a file
+        // of the whole machine's (and written as root, one in /).
+        if (qEnvironmentVariableIsEmpty("HOME")) {
+            std::fputs("No home directory (HOME is not set): no on-disk log\n", stderr);
+        } else {
+            // A log that cannot be opened costs the log, not the run.
+            try {
+                const std::string path = logPathBytes.toStdString();
+                tessarix::Log* log = tessarix::createOnDiskLog(path);
+                tessarix::Log::setGlobalLog(log, tessarix::Log::Flush(0));
+                LAUNCHER_LOG(Info) << "On-disk log initialized in " << path << std::endl;
+            } catch (const std::runtime_error& error) {
+                std::fprintf(stderr, "Failed to open file for logging:\tpath: %s\t%s\n",
+                             logPathBytes.constData(), error.what());
+            }
         }
 
         QDir profileDirectory = home;

@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -57,13 +59,23 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // A private runtime directory keeps Qt from warning about a missing one.
+        env.insert("XDG_RUNTIME_DIR", home_.path());
         env.remove("TESSARIX_SOCKET");
         env.remove("TESSARIX_TIMEOUT_MS");
         if (envSocket != nullptr) env.insert("TESSARIX_SOCKET", envSocket);
         if (timeoutMs != nullptr) env.insert("TESSARIX_TIMEOUT_MS", timeoutMs);
+        for (const auto& [name, value] : environment_) env.insert(name, value);
         ui.setProcessEnvironment(env);
-        ui.setProgram(QStringLiteral(TESSARIX_UI_PATH));
-        ui.setArguments(arguments);
+        if (closedDescriptors_.isEmpty()) {
+            ui.setProgram(QStringLiteral(TESSARIX_UI_PATH));
+            ui.setArguments(arguments);
+        } else {
+            ui.setProgram("/bin/sh");
+            ui.setArguments(QStringList{"-c", "exec \"$0\" \"$@\" " + closedDescriptors_,
+                                        QStringLiteral(TESSARIX_UI_PATH)} +
+                            arguments);
+        }
     }
 
     // Runs the launcher to its end (a listing ends by itself).
@@ -111,9 +123,17 @@ protected:
         return found;
     }
 
+    std::string logText() const {
+        QFile log(home_.filePath("tessarix-ui.log"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+    }
+
     QTemporaryDir dir_;
     QTemporaryDir home_;
     QString printers_;
+    // Set for the launcher runs of one test.
+    std::map<QString, QString> environment_;
+    QString closedDescriptors_;  // redirections such as "<&- >&-"
 };
 
 TEST_F(Launcher, ListsThePrintersOfTheServiceOverBothKindsOfSocket) {
@@ -162,7 +182,7 @@ TEST_F(Launcher, ReachesTheServiceThroughTheEnvironmentAndTheOption) {
     }
 }
 
-TEST_F(Launcher, GoesOnWithoutAServiceAndSaysWhy) {
+TEST_F(Launcher, ListsWithoutAServiceSayWhyAndEndWithStatusTwo) {
     const std::string missing = socket();
     const struct {
         std::string address;
@@ -174,10 +194,58 @@ TEST_F(Launcher, GoesOnWithoutAServiceAndSaysWhy) {
     };
     for (const auto& c : cases) {
         const Outcome r = run({"-s", QString::fromStdString(c.address), "--list"});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "Connected bots:\nArchetype bots:\n");
     }
+}
+
+TEST_F(Launcher, WritesTheServicesControlCharactersVisiblyInTheList) {
+    printers_ = testing_sim::writeFile(
+        dir_, "hostile.json",
+        R"([{"key":"k\u001b[2J","displayName":"T\u001b]0;owned\u0007\u009b","canPrint":true},)"
+        R"( {"key":"m","displayName":"Caf\u00e9","canPrint":false}])");
+    auto sim = startSim(socket());
+    const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Connected bots:\n"
+              "  0: T\\x1b]0;owned\\x07\\u009b (k\\x1b[2J)\n"
+              "Archetype bots:\n"
+              " a0: Caf\xC3\xA9 (m)\n");
+}
+
+TEST_F(Launcher, ALogThatIsAFifoIsRefusedWithoutWaiting) {
+    const QString fifo = home_.filePath("tessarix-ui.log");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    auto sim = startSim(socket());
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-s", QString::fromStdString(sim->address()), "--list"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Failed to open file for logging:\tpath: " + fifo.toStdString() +
+                             "\tnot a regular file\n");
+        EXPECT_FALSE(r.out.empty());
+    }
+}
+
+TEST_F(Launcher, ClosedStandardStreamsTakeNoOutputIntoTheLogOrTheService) {
+    auto sim = startSim(socket());
+    const QString address = QString::fromStdString(sim->address());
+    closedDescriptors_ = "<&- >&-";
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-s", address, "--list"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const Outcome r = run(arguments);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "Cannot write to the standard output: Bad file descriptor\n");
+    }
+    closedDescriptors_ = "<&- >&- 2>&-";
+    const Outcome r = run({"-s", address, "-m", "9", "--list"});
+    EXPECT_EQ(r.status, 2);
+    const std::string log = logText();
+    EXPECT_EQ(log.find("Usage:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Connected bots"), std::string::npos) << log;
 }
 
 struct FaultCase {
@@ -191,7 +259,8 @@ class LauncherFaults : public Launcher, public testing::WithParamInterface<Fault
 TEST_P(LauncherFaults, EndTheRunWithinTheBoundWithAClearMessage) {
     auto sim = startSim(socket(), {"--fault", GetParam().fault});
     const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"}, nullptr, "500");
-    EXPECT_EQ(r.status, 0);
+    // No list was read: the empty lists are no answer of the service.
+    EXPECT_EQ(r.status, 2);
     const std::string prefix =
         GetParam().fromService ? "Exception: " : "Exception: Print service at " + sim->address() + ": ";
     EXPECT_NE(r.err.find(prefix + GetParam().message + "\n"), std::string::npos) << r.err;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -135,6 +140,38 @@ TEST(CreateOnDiskLog, ThrowsTheSystemsReasonWhenTheFileCannotBeOpened) {
             EXPECT_STREQ(e.what(), std::strerror(c.error));
         }
     }
+}
+
+TEST(CreateOnDiskLog, RefusesWhatIsNotARegularFileWithoutWaiting) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("fifo.log").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        // In a child of its own: an open that waits for a reader must fail the test, not hang it.
+        EXPECT_EXIT(
+            {
+                ::alarm(5);
+                try {
+                    delete tessarix::createOnDiskLog(path);
+                } catch (const std::runtime_error& e) {
+                    std::fputs(e.what(), stderr);
+                    std::_Exit(0);
+                }
+                std::_Exit(3);
+            },
+            testing::ExitedWithCode(0), "^not a regular file$")
+            << path;
+    }
+    // A FIFO that has a reader is refused too.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    try {
+        delete tessarix::createOnDiskLog(fifo);
+        ADD_FAILURE() << "opened the FIFO";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "not a regular file");
+    }
+    ::close(reader);
 }
 
 // In a fresh process: nothing installed yet.

@@ -63,6 +63,7 @@ void maybeThrow(const std::string& call) {
         throw JsonRpcException(failure.get("code", -32000).asInt(), failure["message"].asString(),
                                failure["data"]);
     if (type == "other") throw NotAnException{42};
+    if (type == "logic_error") throw std::logic_error(failure["what"].asString());
     throw std::runtime_error(failure["what"].asString());
 }
 

@@ -5,6 +5,7 @@
 //   "printers": [{"key": "k", "displayName": "Name", "canPrint": true}, ...],  // printers() order
 //   "throw": {"<call>": {"type": "runtime_error", "what": "text"}
 //                     | {"type": "jsonrpc", "code": -32000, "message": "text", "data": {...}}
+//                     | {"type": "logic_error", "what": "text"}  // a std::exception, no runtime_error
 //                     | {"type": "other"}},                       // not a std::exception
 //   "exec": 7,           // what the event loop returns once a window was shown
 //   "localeCodec": "ISO-8859-1"   // the codec Qt takes for the local 8-bit encoding

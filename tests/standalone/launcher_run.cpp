@@ -76,7 +76,11 @@ LauncherRun LauncherHome::run(const QStringList& arguments, const LauncherOption
     process.setProcessEnvironment(environment);
     if (!options.standardOutputFile.isEmpty())
         process.setStandardOutputFile(options.standardOutputFile);
-    process.start(LAUNCHER_DOUBLE, arguments);
+    if (options.closedDescriptors.isEmpty())
+        process.start(LAUNCHER_DOUBLE, arguments);
+    else
+        process.start("/bin/sh", QStringList{"-c", "exec \"$0\" \"$@\" " + options.closedDescriptors,
+                                             LAUNCHER_DOUBLE} + arguments);
     LauncherRun run;
     if (!process.waitForFinished(30000)) {
         process.kill();

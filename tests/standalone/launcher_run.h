@@ -31,6 +31,8 @@ struct LauncherOptions {
     // Variables to set; a value of "<unset>" removes the variable.
     std::map<QString, QString> environment;
     QString standardOutputFile;  // empty: captured
+    // Redirections that close standard descriptors before the launcher starts, e.g. "<&- >&-".
+    QString closedDescriptors;
 };
 
 class LauncherHome {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,6 +236,44 @@ TEST_F(Launcher, UnopenableLogFileIsReportedAndTheRunGoesOn) {
     EXPECT_EQ(run.status, 4);
 }
 
+TEST_F(Launcher, ARuntimeErrorWhileInstallingTheLogIsReportedAndTheRunGoesOn) {
+    for (const char* call : {"setGlobalLog", "createOnDiskLog"}) {
+        SCOPED_TRACE(call);
+        const LauncherRun run =
+            home.run({}, withScript(throwing(call, "runtime_error", "cannot install", fleet(4))));
+        const std::string logPath = (home.path() + "/tessarix-ui.log").toStdString();
+        EXPECT_EQ(run.err, "Failed to open file for logging:\tpath: " + logPath + "\tcannot install\n");
+        EXPECT_NE(run.find("showControlPanel"), nullptr);
+        EXPECT_EQ(run.status, 4);
+    }
+}
+
+TEST_F(Launcher, OtherStdExceptionsWhileInstallingTheLogReachTheTopLevel) {
+    for (const char* call : {"setGlobalLog", "createOnDiskLog"}) {
+        SCOPED_TRACE(call);
+        const LauncherRun run = home.run({}, withScript(throwing(call, "logic_error", "bad log")));
+        EXPECT_EQ(run.err, "Exception: bad log\n");
+        EXPECT_FALSE(anyWindow(run));
+        EXPECT_EQ(run.status, 2);
+    }
+}
+
+TEST_F(Launcher, WithoutAHomeThereIsNoOnDiskLogAndTheRunGoesOn) {
+    for (const char* value : {"<unset>", ""}) {
+        SCOPED_TRACE(value);
+        LauncherOptions options;
+        // Were the log opened after all, the double must not create a file in /.
+        options.script = throwing("createOnDiskLog", "runtime_error", "must not be opened", fleet(4));
+        options.environment = {{"HOME", value}};
+        const LauncherRun run = home.run({}, options);
+        EXPECT_EQ(run.err, "No home directory (HOME is not set): no on-disk log\n");
+        EXPECT_EQ(run.find("createOnDiskLog"), nullptr);
+        EXPECT_EQ(run.find("setGlobalLog"), nullptr);
+        EXPECT_NE(run.find("showControlPanel"), nullptr);
+        EXPECT_EQ(run.status, 4);
+    }
+}
+
 TEST_F(Launcher, OtherFailuresOfTheLogAreLeftToTheTopLevel) {
     const LauncherRun run = home.run({}, withScript(throwing("createOnDiskLog", "other", "")));
     EXPECT_EQ(run.err, "Unknown exception type\n");
@@ -336,6 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"HelpWithLoudLogLevel", {"-h", "--log-level=loud"}, noEnvironment, 1,
                     "Invalid argument to --log-level: loud\n", refused},
+        CommandCase{"LogLevelCapitalised", {"--log-level=Error"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: Error\n", refused},
+        CommandCase{"LogLevelUpperCase", {"--log-level", "INFO"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: INFO\n", refused},
+        CommandCase{"LogLevelPrefix", {"--log-level=inf"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: inf\n", refused},
+        CommandCase{"LogLevelLonger", {"--log-level=infox"}, noEnvironment, 1,
+                    "Invalid argument to --log-level: infox\n", refused},
         CommandCase{"LogLevelLast", {"--log-level"}, noEnvironment, 1,
                     "option 'log-level' requires argument\n", refused},
         CommandCase{"LogLevelEmptyAfterEquals", {"--log-level="}, noEnvironment, 1,
@@ -428,6 +475,17 @@ Json::Value noConnectedPrinters() {
     return script;
 }
 
+// Archetypes listed by the service in the reverse order of their keys.
+Json::Value archetypesAgainstKeyOrder() {
+    Json::Value script = fleet();
+    script["printers"] = Json::Value(Json::arrayValue);
+    script["printers"].append(printer("zeta", "Zeta Printer", true));
+    script["printers"].append(printer("omega", "Omega Model", false));
+    script["printers"].append(printer("mu", "Mu Model", false));
+    script["printers"].append(printer("alpha", "Alpha Model", false));
+    return script;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Selection, CommandLine,
     ::testing::Values(
@@ -444,6 +502,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"OutOfRangeKeepsBlanksAndRunsWithNull", {"-m", " 2 ", "--direct-controls"},
                     noEnvironment, 5, "Invalid machine ' 2 ' specified\n",
                     selected("showDirectControls", "<null>")},
+        CommandCase{"ArchetypesInServiceOrderFirst", {"-m", "a0", "--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "omega"),
+                    archetypesAgainstKeyOrder()},
+        CommandCase{"ArchetypesInServiceOrderSecond", {"-m", "a1", "--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "mu"),
+                    archetypesAgainstKeyOrder()},
+        CommandCase{"ArchetypesInServiceOrderLast", {"-m", "a2", "--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "alpha"),
+                    archetypesAgainstKeyOrder()},
         CommandCase{"ArchetypeOutOfRange", {"-m", "a1", "--direct-controls"}, noEnvironment, 5,
                     "Invalid machine 'a1' specified\n", selected("showDirectControls", "<null>")},
         CommandCase{"FirstMachineOptionWins", {"-m", "1", "-m", "5", "--direct-controls"},
@@ -521,6 +588,25 @@ INSTANTIATE_TEST_SUITE_P(
                            "Archetype bots:\n"
                            " a0: Title\\x1b]0;owned\\x07\\nnext\\x7f (m\\u009b1m)\n"),
                     hostileNames()},
+        // The lists of a service that could not be reached are not an empty answer.
+        CommandCase{"ListWithoutServiceEndsWithTwo", {"--list"}, noEnvironment, 2,
+                    "Exception: no service here\n",
+                    listed("Connected bots:\nArchetype bots:\n"),
+                    throwing("connectTo", "runtime_error", "no service here")},
+        CommandCase{"ListWithUnknownFailureEndsWithTwo", {"--list"}, noEnvironment, 2,
+                    "Unknown exception type in connectToTessarix\n",
+                    listed("Connected bots:\nArchetype bots:\n"),
+                    throwing("connectTo", "other", "")},
+        CommandCase{"ListWithBadAddressEndsWithTwo", {"-s", "nonsense", "--list"}, noEnvironment, 2,
+                    "Exception: bad address\n", listed("Connected bots:\nArchetype bots:\n"),
+                    throwing("parse", "runtime_error", "bad address")},
+        CommandCase{"ListAfterUnreadablePrintersEndsWithTwo", {"--list"}, noEnvironment, 2, "",
+                    listed("Connected bots:\n"
+                           "  0: Beta Printer (beta)\n"
+                           "  1: Zeta Printer (zeta)\n"
+                           "Archetype bots:\n"
+                           " a0: Alpha Model (alpha)\n"),
+                    throwing("printers", "runtime_error", "list went away")},
         CommandCase{"ListFailureAfterHeader", {"--list"}, noEnvironment, 2,
                     "Exception: list failed\n", listed("Connected bots:\n"),
                     throwing("connectedPrinters", "runtime_error", "list failed")}),
@@ -623,6 +709,31 @@ TEST_F(Launcher, MachineArgumentsThatAreNoNumberAreRefused) {
     }
 }
 
+TEST_F(Launcher, MachineNumbersOutOfRangeAreSaidToBeSoInTheLog) {
+    const struct {
+        const char* argument;
+        bool outOfRange;
+    } cases[] = {{"99999999999999999999", true}, {" a-2147483649 ", true}, {"+2147483648", true},
+                 {"1.5", false}, {"x1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        const LauncherRun run = home.run({"-m", c.argument}, withScript(fleet()));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "Invalid machine argument: format must be [a]<n>, where <n> is an integer\n");
+        const Strings expected =
+            c.outOfRange ? Strings{std::string("Invalid machine argument '") + c.argument +
+                                   "': the number is out of range"}
+                         : Strings{};
+        Strings records = run.records();
+        // The on-disk log's own first record is not the point here.
+        records.erase(std::remove_if(records.begin(), records.end(),
+                                     [](const std::string& r) { return r.rfind("On-disk", 0) == 0; }),
+                      records.end());
+        EXPECT_EQ(records, expected);
+    }
+}
+
 // ---- Output that cannot be written, and no display ---------------------------------------------
 
 TEST_F(Launcher, HelpAndListToAFullDeviceEndWithStatusTwo) {
@@ -634,6 +745,21 @@ TEST_F(Launcher, HelpAndListToAFullDeviceEndWithStatusTwo) {
         const LauncherRun run = home.run(arguments, options);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "Cannot write to the standard output: No space left on device\n");
+    }
+}
+
+TEST_F(Launcher, HelpAndListWithClosedStandardStreamsEndWithStatusTwo) {
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--list"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        LauncherOptions options;
+        options.script = fleet();
+        options.closedDescriptors = "<&- >&-";
+        LauncherRun run = home.run(arguments, options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "Cannot write to the standard output: Bad file descriptor\n");
+        options.closedDescriptors = "<&- >&- 2>&-";
+        run = home.run(arguments, options);
+        EXPECT_EQ(run.status, 2);
     }
 }
 
