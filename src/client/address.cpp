@@ -11,7 +11,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -87,11 +90,30 @@ bool isDirectory(const char* path) {
     return path != nullptr && *path != '\0' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// Where the per-user directory is made when there is no runtime directory: the temporary
+// directory the user chose, as other per-user sockets are, or /tmp.
+std::string temporaryDirectory() {
+    const char* chosen = std::getenv("TMPDIR");
+    if (chosen != nullptr && chosen[0] == '/' && isDirectory(chosen)) {
+        std::string path = chosen;
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    }
+    return "/tmp";
+}
+
+std::string octalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 }  // namespace
 
 Address::~Address() = default;
 
-UnixAddress::UnixAddress(std::string path) : path_(std::move(path)) {}
+UnixAddress::UnixAddress(std::string path, Trust trust, std::string privateDirectory)
+    : path_(std::move(path)), trust_(trust), privateDirectory_(std::move(privateDirectory)) {}
 
 std::string UnixAddress::text() const { return "unix:" + path_; }
 
@@ -118,14 +140,53 @@ std::unique_ptr<Address> Address::parse(const std::string& text) {
     return address::parse(text, false);
 }
 
+std::unique_ptr<Address> address::copy(const Address& address) {
+    if (const auto* local = dynamic_cast<const UnixAddress*>(&address))
+        return std::make_unique<UnixAddress>(*local);
+    return Address::parse(address.text());
+}
+
+std::string address::privateDirectoryProblem(const std::string& directory) {
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0)
+        return errno == ENOENT ? std::string() : "cannot be examined: " + std::string(std::strerror(errno));
+    if (S_ISLNK(info.st_mode)) return "is a symbolic link";
+    if (!S_ISDIR(info.st_mode)) return "is not a directory";
+    if (info.st_uid != ::getuid())
+        return "belongs to uid " + std::to_string(info.st_uid) + ", not to this user (uid " +
+               std::to_string(::getuid()) + ")";
+    if ((info.st_mode & 077) != 0)
+        return "is open to other users (mode " + octalMode(info.st_mode) + ", expected 0700)";
+    return {};
+}
+
+void address::prepareToListen(const Address& address) {
+    const auto* local = dynamic_cast<const UnixAddress*>(&address);
+    if (local == nullptr || local->privateDirectory().empty()) return;
+    const std::string& directory = local->privateDirectory();
+    if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("Cannot create the private directory " + text::visible(directory) +
+                                 ": " + std::strerror(errno));
+    if (const std::string problem = privateDirectoryProblem(directory); !problem.empty())
+        throw std::runtime_error("Will not listen at the default address: the directory " +
+                                 text::visible(directory) + " " + problem);
+}
+
 std::unique_ptr<Address> Address::defaultAddress() {
+    using Trust = UnixAddress::Trust;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (isDirectory(runtime)) {
         std::string path = std::string(runtime) + "/tessarix.socket";
         if (path.size() <= address::maxSocketPathBytes())
-            return std::make_unique<UnixAddress>(std::move(path));
+            return std::make_unique<UnixAddress>(std::move(path), Trust::SameUserOnly);
     }
-    return std::make_unique<UnixAddress>("/tmp/tessarix-" + std::to_string(::getuid()) + ".socket");
+    // A directory that everyone may write to: the socket lies in a directory of this user's own.
+    const std::string name = "/tessarix-" + std::to_string(::getuid());
+    std::string directory = temporaryDirectory() + name;
+    if (directory.size() + std::strlen("/tessarix.socket") > address::maxSocketPathBytes())
+        directory = "/tmp" + name;
+    return std::make_unique<UnixAddress>(directory + "/tessarix.socket", Trust::SameUserOnly,
+                                         directory);
 }
 
 }  // namespace tessarix

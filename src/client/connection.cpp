@@ -9,6 +9,9 @@
 #include <QLocalSocket>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -34,8 +37,51 @@ LocalFailure classify(QLocalSocket::LocalSocketError error) {
     }
 }
 
+const char* const trustHint =
+    "; at the default address only a service of this user or of root is trusted (give the "
+    "address with -s or TESSARIX_SOCKET to use another user's service)";
+
+// The user that the process at the other end of a connected UNIX socket runs as, or -1 when
+// the system does not say.
+long peerUser(qintptr descriptor) {
+#ifdef SO_PEERCRED
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0)
+        return static_cast<long>(credentials.uid);
+#else
+    uid_t user = 0;
+    gid_t group = 0;
+    if (::getpeereid(static_cast<int>(descriptor), &user, &group) == 0) return static_cast<long>(user);
+#endif
+    return -1;
+}
+
+// Before a connection to the default address: its directory must be this user's alone.
+void checkPrivateDirectory(const UnixAddress& address, const std::string& text) {
+    if (address.privateDirectory().empty()) return;
+    const std::string problem = address::privateDirectoryProblem(address.privateDirectory());
+    if (!problem.empty())
+        fail(text, "refused: the directory " + address.privateDirectory() + " " + problem + trustHint);
+}
+
+// After it: the service must run as this user or as root.
+void checkPeer(QLocalSocket& socket, const std::string& text) {
+    const long user = peerUser(socket.socketDescriptor());
+    const long self = static_cast<long>(::getuid());
+    if (user == self || user == 0) return;
+    socket.abort();
+    fail(text, user < 0 ? "refused: the system does not tell which user the service runs as" +
+                              std::string(trustHint)
+                        : "refused: the service there runs as uid " + std::to_string(user) +
+                              ", not as this user (uid " + std::to_string(self) + ") or root" +
+                              trustHint);
+}
+
 std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::string& text,
                                      int timeoutMs) {
+    const bool sameUserOnly = address.trust() == UnixAddress::Trust::SameUserOnly;
+    if (sameUserOnly) checkPrivateDirectory(address, text);
     // Relative paths mean the working directory (Qt would take them relative to its temp dir).
     const QString path = QFileInfo(QString::fromStdString(address.path())).absoluteFilePath();
     if (static_cast<std::size_t>(path.toLocal8Bit().size()) > address::maxSocketPathBytes())
@@ -50,6 +96,7 @@ std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::stri
                                                      ? "within " + std::to_string(timeoutMs) + " ms"
                                                      : localDetail(*socket)));
     }
+    if (sameUserOnly) checkPeer(*socket, text);
     return socket;
 }
 

@@ -85,7 +85,8 @@ void Tessarix::connectTo(Address* address) {
     s.address.reset();
     if (address == nullptr) throw std::invalid_argument("No print service address given");
     s.addressText = address->text();
-    s.address = Address::parse(s.addressText);
+    // A copy that keeps whom the address trusts, for the connections made again later.
+    s.address = address::copy(*address);
     try {
         s.fetchPrinters();
     } catch (...) {

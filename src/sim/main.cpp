@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         if (!options.fault.empty()) fault = sim::parseFault(options.fault);
         address = options.listen.empty() ? tessarix::Address::defaultAddress()
                                          : tessarix::address::parse(options.listen, true);
+        tessarix::address::prepareToListen(*address);
     } catch (const std::exception& e) {
         quit(e.what());
     }

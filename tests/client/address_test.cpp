@@ -2,6 +2,7 @@
 
 #include "scopedenv.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,15 +92,22 @@ TEST(DefaultAddress, IsTheSocketInTheRuntimeDirectoryWhenThereIsOne) {
               "unix:" + runtime.path().toStdString() + "/tessarix.socket");
 }
 
-TEST(DefaultAddress, FallsBackToAPerUserSocketInTmp) {
-    const std::string fallback = "unix:/tmp/tessarix-" + std::to_string(::getuid()) + ".socket";
-    {
-        ScopedEnv env("XDG_RUNTIME_DIR", nullptr);
-        EXPECT_EQ(tessarix::Address::defaultAddress()->text(), fallback);
-    }
-    {
-        ScopedEnv env("XDG_RUNTIME_DIR", "/nonexistent/runtime/dir");
-        EXPECT_EQ(tessarix::Address::defaultAddress()->text(), fallback);
+TEST(DefaultAddress, FallsBackToASocketInAPerUserDirectoryInTmp) {
+    const std::string fallback =
+        "unix:/tmp/tessarix-" + std::to_string(::getuid()) + "/tessarix.socket";
+    const std::string longName(120, 'd');
+    QTemporaryDir longParent;
+    ASSERT_TRUE(QDir(longParent.path()).mkdir(QString::fromStdString(longName)));
+    const std::string tooLong = longParent.path().toStdString() + "/" + longName;
+    for (const char* runtime : {static_cast<const char*>(nullptr), "/nonexistent/runtime/dir"}) {
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+        // Unset, relative, missing, or too long for a socket path: /tmp.
+        for (const char* temporary : {static_cast<const char*>(nullptr), "relative", "/nonexistent/tmp",
+                                      tooLong.c_str()}) {
+            ScopedEnv tmp("TMPDIR", temporary);
+            EXPECT_EQ(tessarix::Address::defaultAddress()->text(), fallback)
+                << (temporary ? temporary : "unset");
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // tessarix-ui as a whole process against the stand-in service: listing, selection, addresses and
 // every way the service can fail.
 #include "fixture.h"
+#include "otheruser.h"
 #include "simprocess.h"
 
 #include <QElapsedTimer>
@@ -246,6 +247,35 @@ TEST_F(Launcher, ClosedStandardStreamsTakeNoOutputIntoTheLogOrTheService) {
     const std::string log = logText();
     EXPECT_EQ(log.find("Usage:"), std::string::npos) << log;
     EXPECT_EQ(log.find("Connected bots"), std::string::npos) << log;
+}
+
+TEST_F(Launcher, TrustsOnlyAServiceOfTheSameUserAtTheDefaultAddress) {
+    if (const std::string why = testing_sim::otherUserUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    // A runtime directory that another user may write to, as /tmp is.
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(shared.path().toLocal8Bit().constData(), 01777), 0);
+    const std::string path = shared.filePath("tessarix.socket").toStdString();
+    testing_sim::OtherUserService other(path);
+    ASSERT_TRUE(other.ready());
+    environment_ = {{"XDG_RUNTIME_DIR", shared.path()}};
+
+    Outcome r = run({"--list"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "Connected bots:\nArchetype bots:\n");
+    // (Qt warns about the shared runtime directory too.)
+    EXPECT_NE(r.err.find("Exception: Print service at unix:" + path +
+                         ": refused: the service there runs as uid 65534, not as this user (uid 0) "
+                         "or root; at the default address only a service of this user or of root "
+                         "is trusted (give the address with -s or TESSARIX_SOCKET to use another "
+                         "user's service)\n"),
+              std::string::npos)
+        << r.err;
+    // The same service, named by the user, is the user's choice.
+    r = run({"-s", QString::fromStdString("unix:" + path), "--list"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Connected bots:\nArchetype bots:\n");
+    r = run({"--list"}, ("unix:" + path).c_str());
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 struct FaultCase {
