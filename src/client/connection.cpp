@@ -6,13 +6,20 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QLocalSocket>
 #include <QTcpSocket>
 
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -100,25 +107,80 @@ std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::stri
     return socket;
 }
 
+// What a name lookup found, shared with the thread that does it.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    int status = 0;
+    std::vector<QHostAddress> addresses;
+};
+
+// The addresses of host, found within timeoutMs. The system's lookup cannot be given a time limit
+// nor be cancelled, so it runs on a thread of its own; when the time is up that thread is left to
+// finish alone and what it finds is dropped.
+std::vector<QHostAddress> lookUp(const std::string& host, const std::string& text, int timeoutMs) {
+    QHostAddress literal;
+    if (literal.setAddress(QString::fromStdString(host))) return {literal};
+    auto lookup = std::make_shared<Lookup>();
+    std::thread([lookup, host] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG;
+        addrinfo* found = nullptr;
+        const int status = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        std::vector<QHostAddress> addresses;
+        for (const addrinfo* a = status == 0 ? found : nullptr; a != nullptr; a = a->ai_next)
+            addresses.emplace_back(a->ai_addr);
+        if (found != nullptr) ::freeaddrinfo(found);
+        const std::lock_guard<std::mutex> lock(lookup->mutex);
+        lookup->status = status;
+        lookup->addresses = std::move(addresses);
+        lookup->finished = true;
+        lookup->done.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> lock(lookup->mutex);
+    if (!lookup->done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                               [&] { return lookup->finished; }))
+        fail(text, "no connection within " + std::to_string(timeoutMs) +
+                       " ms: the lookup of the host name did not finish");
+    if (lookup->status == EAI_NONAME || (lookup->status == 0 && lookup->addresses.empty()))
+        fail(text, "host not found (" + host + ")");
+    if (lookup->status != 0)
+        fail(text, "cannot look up " + host + " (" + ::gai_strerror(lookup->status) + ")");
+    return lookup->addresses;
+}
+
 std::unique_ptr<QIODevice> openTcp(const TcpAddress& address, const std::string& text,
                                    int timeoutMs) {
-    auto socket = std::make_unique<QTcpSocket>();
-    socket->connectToHost(QString::fromStdString(address.host()), address.port(),
-                          QIODevice::ReadWrite);
-    if (!socket->waitForConnected(timeoutMs)) {
-        switch (socket->error()) {
-        case QAbstractSocket::ConnectionRefusedError:
-            fail(text, "connection refused (is the print service running?)");
-        case QAbstractSocket::HostNotFoundError:
-            fail(text, "host not found (" + address.host() + ")");
-        case QAbstractSocket::SocketTimeoutError:
-            fail(text, "no connection within " + std::to_string(timeoutMs) + " ms");
-        default:
-            fail(text, "cannot connect (" + socket->errorString().toStdString() + ")");
+    // The lookup counts against the connect wait: Qt's own would wait as long as the resolver.
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<QHostAddress> candidates = lookUp(address.host(), text, timeoutMs);
+    QAbstractSocket::SocketError error = QAbstractSocket::SocketTimeoutError;
+    QString errorText;
+    for (const QHostAddress& candidate : candidates) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0) break;
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(candidate, address.port(), QIODevice::ReadWrite);
+        if (socket->waitForConnected(static_cast<int>(left))) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            return socket;
         }
+        // The next address of the host may answer.
+        error = socket->error();
+        errorText = socket->errorString();
     }
-    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    return socket;
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        fail(text, "connection refused (is the print service running?)");
+    case QAbstractSocket::SocketTimeoutError:
+        fail(text, "no connection within " + std::to_string(timeoutMs) + " ms");
+    default:
+        fail(text, "cannot connect (" + errorText.toStdString() + ")");
+    }
 }
 
 bool isConnected(QIODevice& device) {
