@@ -1,6 +1,7 @@
 // The connection against small peers written here that misbehave on purpose.
 #include "client/addresses.h"
 #include "client/connection.h"
+#include "failureof.h"
 #include "otheruser.h"
 #include "scopedenv.h"
 #include "simprocess.h"
@@ -25,16 +26,7 @@
 
 namespace {
 
-// The message of the std::runtime_error that f throws ("" when none).
-template <typename F>
-std::string failureOf(F f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_sim::failureOf;
 
 // A UNIX socket whose listen queue is full and that never accepts: a connect can only wait.
 class FullListener {

@@ -2,6 +2,7 @@
 // getaddrinfo takes the place of the system's for a few test names.
 #include "client/addresses.h"
 #include "client/connection.h"
+#include "failureof.h"
 
 #include <QElapsedTimer>
 
@@ -42,15 +43,7 @@ extern "C" int getaddrinfo(const char* node, const char* service, const addrinfo
 
 namespace {
 
-template <typename F>
-std::string failureOf(F f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "";
-}
+using testing_sim::failureOf;
 
 TEST(NameLookup, CountsAgainstTheConnectWait) {
     QElapsedTimer clock;
