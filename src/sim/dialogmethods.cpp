@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ constexpr int badImage = -32005;
 constexpr int uploadStep = 25;
 // Firmware images arrive inside one request line; anything larger is not a firmware image.
 constexpr int maxImageBytes = 4 * 1024 * 1024;
+// No printer is larger than this in any direction (mm).
+constexpr double maxVolume = 10000;
 
 const char* const axisNames[] = {"x", "y", "z"};
 
@@ -107,9 +110,20 @@ const OnboardField* findField(const std::string& name) {
     return nullptr;
 }
 
+// The display name as the machine can hold it: printable ASCII, each other character a '?'.
+std::string asciiName(const std::string& displayName, std::size_t length) {
+    std::string name;
+    for (std::size_t i = 0; i < displayName.size() && name.size() < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(displayName[i]);
+        if (c >= 0x80 && c < 0xC0) continue;  // the rest of a character already replaced
+        name += c >= 0x20 && c <= 0x7e ? static_cast<char>(c) : '?';
+    }
+    return name;
+}
+
 Json::Value defaultOnboard(const Json::Value& printer) {
     Json::Value values(Json::objectValue);
-    values["machineName"] = printer["displayName"].asString().substr(0, 16);
+    values["machineName"] = asciiName(printer["displayName"].asString(), 16);
     values["toolCount"] = printer["extruders"].asInt();
     values["heatedPlatform"] = true;
     values["extruderTemperature"] = 230;
@@ -331,7 +345,7 @@ Json::Value jobsSubmit(State& state, const Json::Value& params) {
         fail(notPossible, "Printer '" + keyOf(printer) + "' is an archetype and cannot print");
 
     Json::Value job(Json::objectValue);
-    job["id"] = static_cast<int>(state.jobs.size()) + 1;
+    job["id"] = state.nextJobId;
     job["printer"] = keyOf(printer);
     job["kind"] = kind;
     job["file"] = file;
@@ -351,12 +365,86 @@ Json::Value jobsSubmit(State& state, const Json::Value& params) {
         job["profile"] = profile;
     }
     job["state"] = print.asBool() ? "printing" : "made";
+    ++state.nextJobId;
+    if (state.jobs.size() == maxJobs) {
+        Json::Value dropped;
+        state.jobs.removeIndex(0, &dropped);
+    }
     state.jobs.append(job);
     return job;
 }
 
 void setIfMissing(Json::Value& object, const char* name, const Json::Value& value) {
     if (!object.isMember(name)) object[name] = value;
+}
+
+// ---- state given in the printers file ------------------------------------------------------
+
+[[noreturn]] void badState(const Json::Value& printer, const std::string& what) {
+    throw std::runtime_error("printer \"" + keyOf(printer) + "\": " + what);
+}
+
+bool isFiniteNumber(const Json::Value& value) {
+    return value.isNumeric() && std::isfinite(value.asDouble());
+}
+
+void checkExtruders(const Json::Value& printer) {
+    const Json::Value& extruders = printer["extruders"];
+    if (!extruders.isIntegral() || extruders.asLargestInt() < 1 || extruders.asLargestInt() > 2)
+        badState(printer, "\"extruders\" must be 1 or 2");
+}
+
+void checkBuildVolume(const Json::Value& printer) {
+    const Json::Value& volume = printer["buildVolume"];
+    for (const char* axis : axisNames) {
+        const Json::Value& size = volume.isObject() ? volume[axis] : Json::Value::nullSingleton();
+        if (!isFiniteNumber(size) || size.asDouble() <= 0 || size.asDouble() > maxVolume)
+            badState(printer, "\"buildVolume\" must hold \"x\", \"y\" and \"z\" between 0 and " +
+                                  formatMillimetres(maxVolume) + " mm");
+    }
+}
+
+void checkPosition(const Json::Value& printer) {
+    const Json::Value& position = printer["position"];
+    const bool homed = position.isObject() && position["homed"].isBool();
+    for (const char* axis : axisNames) {
+        const Json::Value& at = position.isObject() ? position[axis] : Json::Value::nullSingleton();
+        if (!homed || !isFiniteNumber(at) || at.asDouble() < 0 ||
+            at.asDouble() > printer["buildVolume"][axis].asDouble())
+            badState(printer, "\"position\" must hold \"x\", \"y\" and \"z\" within the build volume "
+                              "and a boolean \"homed\"");
+    }
+}
+
+void checkFirmware(const Json::Value& printer) {
+    const Json::Value& firmware = printer["firmware"];
+    bool ok = firmware.isObject() && firmware["version"].isString() && firmware["available"].isArray();
+    for (const Json::Value& version : ok ? firmware["available"] : Json::Value::nullSingleton())
+        ok = ok && version.isString();
+    const Json::Value& upload = ok ? firmware["upload"] : Json::Value::nullSingleton();
+    if (ok && !upload.isNull())
+        ok = upload.isObject() && upload["target"].isString() && upload["progress"].isIntegral() &&
+             upload["progress"].asLargestInt() >= 0 && upload["progress"].asLargestInt() < 100;
+    if (!ok)
+        badState(printer, "\"firmware\" must hold a string \"version\", an array of strings "
+                          "\"available\" and an \"upload\" that is null or {\"target\", \"progress\"}");
+}
+
+// Given onboard values are checked as onboard.write checks them; missing ones get defaults.
+void completeOnboard(Json::Value& printer) {
+    const Json::Value defaults = defaultOnboard(printer);
+    Json::Value& onboard = printer["onboard"];
+    if (!onboard.isObject()) badState(printer, "\"onboard\" must be an object");
+    for (const std::string& name : onboard.getMemberNames()) {
+        const OnboardField* field = findField(name);
+        if (!field) badState(printer, "unknown onboard value \"" + name + "\"");
+        try {
+            onboard[name] = checkedOnboardValue(*field, onboard[name]);
+        } catch (const RpcError& e) {
+            badState(printer, e.message);
+        }
+    }
+    for (const std::string& name : defaults.getMemberNames()) setIfMissing(onboard, name.c_str(), defaults[name]);
 }
 
 }  // namespace
@@ -377,11 +465,13 @@ void addDialogState(State& state) {
     for (Json::Value& printer : state.printers) {
         if (!printer.isObject()) continue;
         setIfMissing(printer, "extruders", 2);
+        checkExtruders(printer);
         Json::Value volume(Json::objectValue);
         volume["x"] = 225.0;
         volume["y"] = 145.0;
         volume["z"] = 150.0;
         setIfMissing(printer, "buildVolume", volume);
+        checkBuildVolume(printer);
         if (!isConnected(printer)) continue;
 
         Json::Value position(Json::objectValue);
@@ -390,14 +480,17 @@ void addDialogState(State& state) {
         position["z"] = 0.0;
         position["homed"] = false;
         setIfMissing(printer, "position", position);
+        checkPosition(printer);
 
         Json::Value firmware(Json::objectValue);
         firmware["version"] = "7.5";
         for (const char* version : {"7.3", "7.4", "7.5", "7.6"}) firmware["available"].append(version);
         firmware["upload"] = Json::Value();
         setIfMissing(printer, "firmware", firmware);
+        checkFirmware(printer);
 
-        setIfMissing(printer, "onboard", defaultOnboard(printer));
+        setIfMissing(printer, "onboard", Json::Value(Json::objectValue));
+        completeOnboard(printer);
     }
 }
 

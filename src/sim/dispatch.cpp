@@ -1,118 +1,162 @@
 #include "sim/dispatch.h"
 
-#include <json/reader.h>
-#include <json/writer.h>
-
-#include <memory>
+#include <functional>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 namespace sim {
 
 namespace {
 
-Json::Value envelope(const Json::Value& id) {
-    Json::Value reply(Json::objectValue);
-    reply["jsonrpc"] = "2.0";
-    reply["id"] = id;
+// Runs one valid request's method, or throws RpcError for the error to answer with.
+using Execute = std::function<Answer(const std::string& method, const Json::Value& params)>;
+
+const std::string_view nullId = "null";
+
+// The members of a reply in the order JsonCpp writes them, so that every reply looks alike.
+std::string errorReplyText(std::string_view id, int code, const std::string& message,
+                           const Json::Value& data) {
+    Json::Value error(Json::objectValue);
+    error["code"] = code;
+    error["message"] = message;
+    if (!data.isNull()) error["data"] = data;
+    std::string text = json::writeCompact(error);
+    if (!json::isUtf8(text)) {
+        // The requests and the printers file are checked, so this is a fault of the service; it
+        // still must not reach a client as bytes that are not UTF-8.
+        Json::Value internal(Json::objectValue);
+        internal["code"] = InternalError;
+        internal["message"] = "Internal error";
+        internal["data"] = "the error would not be valid UTF-8";
+        text = json::writeCompact(internal);
+    }
+    std::string reply = "{\"error\":";
+    reply += text;
+    reply += ",\"id\":";
+    reply += id;
+    reply += ",\"jsonrpc\":\"2.0\"}";
     return reply;
 }
 
-std::string error(const Json::Value& id, int code, const std::string& message,
-                  const Json::Value& data = Json::Value()) {
-    Json::Value reply = envelope(id);
-    Json::Value& e = reply["error"];
-    e["code"] = code;
-    e["message"] = message;
-    if (!data.isNull()) e["data"] = data;
-    return writeCompact(reply);
+std::string resultReplyText(std::string_view id, std::string_view result) {
+    std::string reply;
+    reply.reserve(result.size() + id.size() + 40);
+    reply += "{\"id\":";
+    reply += id;
+    reply += ",\"jsonrpc\":\"2.0\",\"result\":";
+    reply += result;
+    reply += '}';
+    return reply;
 }
 
-bool parse(const std::string& text, Json::Value& value, std::string& errors) {
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = 64;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    try {
-        return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-    } catch (const std::exception& e) {
-        errors = e.what();
-        return false;
+std::string invalid(std::string_view id, const std::string& why) {
+    return errorReplyText(id, InvalidRequest, "Invalid Request", why);
+}
+
+// Why request is neither a valid request nor a valid notification; empty when it is one.
+std::string problemOf(const Json::Value& request) {
+    for (const std::string& name : request.getMemberNames())
+        if (name != "jsonrpc" && name != "method" && name != "params" && name != "id")
+            return "unknown member \"" + name + "\"";
+    const Json::Value& version = request["jsonrpc"];
+    if (!version.isString() || version.asString() != "2.0") return "\"jsonrpc\" must be \"2.0\"";
+    if (!request["method"].isString()) return "\"method\" must be a string";
+    const Json::Value& params = request["params"];
+    if (request.isMember("params") && !params.isObject() && !params.isArray())
+        return "\"params\" must be an object or an array";
+    return {};
+}
+
+std::optional<std::string> answerOne(const Json::Value& request, std::string_view line,
+                                     const Execute& execute) {
+    if (!request.isObject()) return invalid(nullId, "a request must be a JSON object");
+    const bool notification = !request.isMember("id");
+    std::string_view id = nullId;
+    if (!notification) {
+        const Json::Value& value = request["id"];
+        if (!value.isString() && !value.isNumeric() && !value.isNull())
+            return invalid(nullId, "\"id\" must be a string, a number or null");
+        // The id as the client wrote it, byte for byte: 1.0 stays 1.0, an escape stays one.
+        id = line.substr(value.getOffsetStart(), value.getOffsetLimit() - value.getOffsetStart());
     }
+    if (const std::string problem = problemOf(request); !problem.empty()) return invalid(id, problem);
+
+    std::string reply;
+    try {
+        const Answer answer = execute(request["method"].asString(), request["params"]);
+        if (notification) return std::nullopt;
+        if (answer.text) {
+            reply = resultReplyText(id, *answer.text);
+        } else {
+            const std::string result = json::writeCompact(answer.value);
+            reply = json::isUtf8(result)
+                        ? resultReplyText(id, result)
+                        : errorReplyText(id, InternalError, "Internal error", "the result would not be valid UTF-8");
+        }
+    } catch (const RpcError& e) {
+        if (notification) return std::nullopt;
+        reply = errorReplyText(id, e.code, e.message, e.data);
+    } catch (const std::exception& e) {
+        if (notification) return std::nullopt;
+        reply = errorReplyText(id, InternalError, "Internal error", e.what());
+    }
+    if (reply.size() > maxReplyBytes)
+        return errorReplyText(id, InternalError, "Internal error", "the reply would be larger than 64 MiB");
+    return reply;
 }
 
-bool isValidId(const Json::Value& id) { return id.isString() || id.isNumeric() || id.isNull(); }
+std::optional<std::string> dispatch(std::string_view line, const Execute& execute) {
+    Json::Value request;
+    std::string problem;
+    if (!json::parse(line, request, problem)) return errorReplyText(nullId, ParseError, "Parse error", problem);
+    if (!request.isArray()) return answerOne(request, line, execute);
+    if (request.empty()) return invalid(nullId, "an empty batch");
+    if (request.size() > maxBatch) return invalid(nullId, "a batch of more than 100 requests");
+    std::string replies;
+    for (const Json::Value& one : request) {
+        const std::optional<std::string> reply = answerOne(one, line, execute);
+        if (!reply) continue;
+        replies += replies.empty() ? '[' : ',';
+        replies += *reply;
+        // The rest of the batch is not run: its replies could not be sent anyway.
+        if (replies.size() > maxReplyBytes)
+            return errorReplyText(nullId, InternalError, "Internal error",
+                                  "the replies to the batch would be larger than 64 MiB");
+    }
+    if (replies.empty()) return std::nullopt;  // A batch of notifications.
+    replies += ']';
+    return replies;
+}
 
 }  // namespace
 
-std::string writeCompact(const Json::Value& value) {
-    static const std::unique_ptr<Json::StreamWriter> writer = [] {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        builder["emitUTF8"] = true;
-        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-    }();
-    std::ostringstream out;
-    writer->write(value, &out);
-    return out.str();
+std::optional<std::string> handleRequest(State& state, const MethodTable& table, std::string_view line) {
+    return dispatch(line, [&](const std::string& method, const Json::Value& params) {
+        const auto found = table.find(method);
+        if (found == table.end()) {
+            Json::Value data(Json::objectValue);
+            data["method"] = method;
+            throw RpcError{MethodNotFound, "Method not found", data};
+        }
+        return found->second.answer(state, params);
+    });
 }
 
-std::optional<std::string> handleRequest(State& state, const MethodTable& table,
-                                         const std::string& line) {
-    Json::Value request;
-    std::string errors;
-    if (!parse(line, request, errors)) return error(Json::Value(), ParseError, "Parse error", errors);
-    if (!request.isObject() || !isValidId(request.get("id", Json::Value())))
-        return error(Json::Value(), InvalidRequest, "Invalid Request");
-    const bool notification = !request.isMember("id");
-    const Json::Value id = request["id"];
-    const Json::Value& method = request["method"];
-    if (request["jsonrpc"] != "2.0" || !method.isString()) {
-        if (notification) return std::nullopt;
-        return error(id, InvalidRequest, "Invalid Request");
-    }
-    const Json::Value& params = request["params"];
-    if (!params.isNull() && !params.isObject() && !params.isArray()) {
-        if (notification) return std::nullopt;
-        return error(id, InvalidParams, "Invalid params", "params must be an object or an array");
-    }
-    const auto found = table.find(method.asString());
-    if (found == table.end()) {
-        if (notification) return std::nullopt;
-        Json::Value data(Json::objectValue);
-        data["method"] = method;
-        return error(id, MethodNotFound, "Method not found", data);
-    }
-    try {
-        Json::Value result = found->second(state, params);
-        if (notification) return std::nullopt;
-        Json::Value reply = envelope(id);
-        reply["result"].swap(result);
-        return writeCompact(reply);
-    } catch (const RpcError& e) {
-        if (notification) return std::nullopt;
-        return error(id, e.code, e.message, e.data);
-    } catch (const std::exception& e) {
-        if (notification) return std::nullopt;
-        return error(id, InternalError, "Internal error", e.what());
-    }
-}
-
-std::optional<std::string> errorReply(const std::string& line, int code, const std::string& message,
+std::optional<std::string> errorReply(std::string_view line, int code, const std::string& message,
                                       const Json::Value& data) {
-    Json::Value request;
-    std::string errors;
-    if (!parse(line, request, errors)) return error(Json::Value(), ParseError, "Parse error", errors);
-    if (!request.isObject() || !request.isMember("id")) return std::nullopt;
-    const Json::Value id = isValidId(request["id"]) ? request["id"] : Json::Value();
-    return error(id, code, message, data);
+    return dispatch(line, [&](const std::string&, const Json::Value&) -> Answer {
+        throw RpcError{code, message, data};
+    });
+}
+
+std::string refusal(int code, const std::string& message, const std::string& detail) {
+    return errorReplyText(nullId, code, message, detail);
 }
 
 Json::Value readPrinters(const std::string& text) {
     Json::Value printers;
-    std::string errors;
-    if (!parse(text, printers, errors)) throw std::runtime_error("not valid JSON: " + errors);
+    std::string error;
+    if (!json::parse(text, printers, error)) throw std::runtime_error("not valid JSON: " + error);
     if (!printers.isArray()) throw std::runtime_error("expected a JSON array of printer objects");
     std::set<std::string> keys;
     for (Json::ArrayIndex i = 0; i < printers.size(); ++i) {

@@ -103,11 +103,17 @@ int main(int argc, char** argv) {
     }
 
     sim::State state;
-    state.printers = options.printers.empty() ? sim::samplePrinters() : loadPrinters(options.printers);
+    state.setPrinters(options.printers.empty() ? sim::samplePrinters() : loadPrinters(options.printers));
     sim::MethodTable table;
     sim::addPrinterMethods(table);
     sim::addDialogMethods(table);
-    sim::addDialogState(state);
+    try {
+        sim::addDialogState(state);
+        // Built now, so that the first client of a long list does not wait for it.
+        table.at("printers.list").answer(state, Json::Value());
+    } catch (const std::exception& e) {
+        quit("cannot use the printers from " + options.printers + ": " + e.what());
+    }
 
     // Signals arrive through a pipe so that the event loop, not the handler, does the quitting.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)

@@ -1,7 +1,15 @@
-// The methods that the service client layer itself needs.
+// The methods that the service client layer itself needs, and the method table's plumbing.
+#include "sim/json.h"
 #include "sim/simstate.h"
 
+#include <stdexcept>
+
 namespace sim {
+
+void State::setPrinters(Json::Value list) {
+    printers.swap(list);
+    printerList.reset();
+}
 
 Json::Value* State::findPrinter(const std::string& key) {
     for (Json::Value& printer : printers) {
@@ -11,21 +19,52 @@ Json::Value* State::findPrinter(const std::string& key) {
     return nullptr;
 }
 
-void addPrinterMethods(MethodTable& table) {
+Method Method::ready(TextFunction function) {
+    Method method;
+    method.text_ = std::move(function);
+    return method;
+}
+
+Answer Method::answer(State& state, const Json::Value& params) const {
+    if (text_) return Answer{Json::Value(), text_(state, params)};
+    return Answer{value_(state, params), nullptr};
+}
+
+Json::Value Method::operator()(State& state, const Json::Value& params) const {
+    Answer answer = this->answer(state, params);
+    if (!answer.text) return std::move(answer.value);
+    Json::Value value;
+    std::string error;
+    if (!json::parse(*answer.text, value, error)) throw std::logic_error("a method's ready answer is not JSON: " + error);
+    return value;
+}
+
+namespace {
+
+ResultText buildPrinterList(const State& state) {
     // Only what the client reads: the per-printer state of the dialogs stays out of the list, so
     // that its size depends on the number of printers alone.
-    table["printers.list"] = [](State& state, const Json::Value&) {
-        Json::Value list(Json::arrayValue);
-        list.resize(state.printers.size());
-        Json::ArrayIndex i = 0;
-        for (const Json::Value& printer : state.printers) {
-            Json::Value& entry = list[i++];
-            entry["key"] = printer["key"];
-            entry["displayName"] = printer["displayName"];
-            entry["canPrint"] = printer["canPrint"];
-        }
-        return list;
-    };
+    Json::Value list(Json::arrayValue);
+    list.resize(state.printers.size());
+    Json::ArrayIndex i = 0;
+    for (const Json::Value& printer : state.printers) {
+        Json::Value& entry = list[i++];
+        entry["key"] = printer["key"];
+        entry["displayName"] = printer["displayName"];
+        entry["canPrint"] = printer["canPrint"];
+    }
+    auto text = std::make_shared<std::string>(json::writeCompact(list));
+    if (!json::isUtf8(*text)) throw std::runtime_error("the printer list is not valid UTF-8");
+    return text;
+}
+
+}  // namespace
+
+void addPrinterMethods(MethodTable& table) {
+    table["printers.list"] = Method::ready([](State& state, const Json::Value&) {
+        if (!state.printerList) state.printerList = buildPrinterList(state);
+        return state.printerList;
+    });
     // For tests: everything the service holds.
     table["sim.state"] = [](State& state, const Json::Value&) {
         Json::Value all(Json::objectValue);

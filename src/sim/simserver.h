@@ -4,20 +4,29 @@
 #include "sim/simstate.h"
 
 #include <QObject>
+#include <QTimer>
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
-class QIODevice;
-class QLocalServer;
-class QTcpServer;
+class QSocketNotifier;
 
 namespace tessarix {
 class Address;
 }
 
 namespace sim {
+
+// Clients served at once; one more is answered with a TooManyClients error and closed.
+constexpr std::size_t maxClients = 64;
+// The longest request line: a firmware image of 4 MiB in base64 and its parameters fit.
+constexpr std::size_t maxRequestBytes = std::size_t(8) << 20;
+// A client whose replies wait unsent beyond this is not read from until it takes them.
+constexpr std::size_t maxUnsentBytes = std::size_t(16) << 20;
 
 // Ways to misbehave on purpose, for tests of the client.
 struct Fault {
@@ -38,21 +47,36 @@ public:
     // Listens at address and returns it as text, with the real port when 0 was asked for. Takes
     // over a socket file that nobody listens on. Throws std::runtime_error.
     std::string listen(const tessarix::Address& address);
-    // Stops listening and removes the socket file.
+    // Stops listening, closes every connection and removes the socket file.
     void close();
 
 private:
-    void accept(QIODevice* socket);
-    void readFrom(QIODevice* socket);
-    void answer(QIODevice* socket, const std::string& line);
+    struct Connection;
+
+    void acceptClients();
+    bool refuseWaitingClients();
+    void adopt(int fd);
+    void onReadable(std::uint64_t id);
+    void onWritable(std::uint64_t id);
+    void process(Connection& connection);
+    void answer(Connection& connection, std::string_view line);
+    void send(Connection& connection, std::string text);
+    void flush(Connection& connection);
+    void settle(Connection& connection);
+    void drop(Connection& connection);
+    Connection* find(std::uint64_t id);
 
     State& state_;
     const MethodTable& table_;
     Fault fault_;
-    std::unique_ptr<QLocalServer> local_;
-    std::unique_ptr<QTcpServer> tcp_;
+    int listener_ = -1;
+    // Kept open to be given up at the descriptor limit, so that waiting clients can be refused.
+    int spare_ = -1;
+    QSocketNotifier* acceptNotifier_ = nullptr;
+    QTimer acceptPause_;
     std::string socketPath_;
-    std::map<QIODevice*, QByteArray> buffers_;
+    std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
+    std::uint64_t nextId_ = 1;
 };
 
 }  // namespace sim

@@ -77,7 +77,7 @@ TEST_F(Dispatch, AnswersBadRequestsWithTheirJsonRpcErrors) {
         {R"({"id":2,"method":"test.echo"})", sim::InvalidRequest, 2},
         {R"({"jsonrpc":"2.0","id":3,"method":7})", sim::InvalidRequest, 3},
         {R"({"jsonrpc":"2.0","id":4,"method":"no.such"})", sim::MethodNotFound, 4},
-        {R"({"jsonrpc":"2.0","id":5,"method":"test.echo","params":"x"})", sim::InvalidParams, 5},
+        {R"({"jsonrpc":"2.0","id":5,"method":"test.echo","params":"x"})", sim::InvalidRequest, 5},
         {R"({"jsonrpc":"2.0","id":6,"method":"test.fail"})", -32002, 6},
         {R"({"jsonrpc":"2.0","id":7,"method":"test.crash"})", sim::InternalError, 7},
     };

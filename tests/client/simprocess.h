@@ -20,6 +20,7 @@ public:
     // Whether the listen line came; address() is the address it named.
     bool listening() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
+    qint64 pid() const { return process_.processId(); }
 
     // Ends the sim with a signal and returns its exit code, or -1 when it did not end cleanly.
     int stop(int signal = 15);

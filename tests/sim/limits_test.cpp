@@ -1,0 +1,243 @@
+// The stand-in service at its limits: clients, descriptors, line length, printers files, jobs.
+#include "rawclient.h"
+#include "simprocess.h"
+
+#include "sim/dispatch.h"
+#include "sim/simserver.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testing_sim::RawClient;
+using testing_sim::SimProcess;
+
+const std::string probe = R"({"jsonrpc":"2.0","method":"probe","id":1})" "\n";
+const std::string probeReply =
+    R"({"error":{"code":-32601,"data":{"method":"probe"},"message":"Method not found"},"id":1,"jsonrpc":"2.0"})";
+
+std::string refusal(const std::string& detail) {
+    return R"({"error":{"code":-32010,"data":")" + detail +
+           R"(","message":"Too many clients"},"id":null,"jsonrpc":"2.0"})";
+}
+
+// User and system CPU time of a process so far, in clock ticks.
+long cpuTicks(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // from field 3, the state
+    std::string skipped;
+    for (int field = 3; field <= 13; ++field) fields >> skipped;
+    long user = 0, system = 0;
+    fields >> user >> system;
+    return user + system;
+}
+
+// The descriptor limit that leaves a process exactly `free` more descriptors: the limit is on
+// numbers, and a new descriptor takes the lowest free one.
+rlim_t limitLeaving(qint64 pid, int free) {
+    std::set<rlim_t> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+        open.insert(std::stoul(entry.path().filename().string()));
+    rlim_t number = 0;
+    for (int left = free; left > 0; ++number)
+        if (open.count(number) == 0) --left;
+    return number;
+}
+
+// A client that the service serves: it may need a moment to notice that another one left.
+bool servedSoon(const std::string& address) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        RawClient client(address);
+        if (client.send(probe) && client.readLine() == probeReply) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+class Limits : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const std::string listen =
+            tcp() ? "tcp:127.0.0.1:0" : "unix:" + testing_sim::socketPath(dir_);
+        sim_ = std::make_unique<SimProcess>(QStringList{"--listen", QString::fromStdString(listen)});
+        ASSERT_TRUE(sim_->listening()) << sim_->standardError();
+    }
+    bool tcp() const { return std::string(GetParam()) == "tcp"; }
+    bool socketFileIsThere() const {
+        struct stat info {};
+        return ::stat(testing_sim::socketPath(dir_).c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<SimProcess> sim_;
+};
+
+TEST_P(Limits, RefusesTheClientOverTheCapUntilOneLeaves) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (std::size_t i = 0; i < sim::maxClients; ++i) {
+        clients.push_back(std::make_unique<RawClient>(sim_->address()));
+        ASSERT_TRUE(clients.back()->send(probe));
+        ASSERT_EQ(clients.back()->readLine(), probeReply) << "client " << i;
+    }
+    RawClient extra(sim_->address());
+    EXPECT_EQ(extra.readLine().value_or("(none)"), refusal("the service serves at most 64 clients at once"));
+    EXPECT_TRUE(extra.closedByService());
+    clients.pop_back();
+    EXPECT_TRUE(servedSoon(sim_->address()));
+}
+
+TEST_P(Limits, KeepsListeningWithoutSpinningAtTheDescriptorLimit) {
+    const qint64 pid = sim_->pid();
+    const rlim_t three = limitLeaving(pid, 3);
+    const rlimit limit{three, three};
+    ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<std::unique_ptr<RawClient>> clients;
+    int served = 0, refused = 0;
+    auto connectMore = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<RawClient>(sim_->address()));
+            // A refused client may find the connection closed before it sends; the refusal is
+            // still there to read.
+            clients.back()->send(probe);
+            const std::string first = clients.back()->readLine().value_or("");
+            if (first == probeReply) ++served;
+            else if (first == refusal("the service has run out of file descriptors")) ++refused;
+            else ADD_FAILURE() << "client " << clients.size() << ": " << first;
+        }
+    };
+    connectMore(10);
+    EXPECT_EQ(served, 3);
+    EXPECT_EQ(refused, 7);
+
+    // Clients keep coming while it is full: each is refused, and nothing runs in between.
+    const long before = cpuTicks(pid);
+    connectMore(5);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    EXPECT_LT(cpuTicks(pid) - before, ticksPerSecond / 4) << "busy at the descriptor limit";
+    EXPECT_EQ(served + refused, 15);
+
+    if (!tcp()) {
+        EXPECT_TRUE(socketFileIsThere());
+    }
+    clients.clear();
+    EXPECT_TRUE(servedSoon(sim_->address()));
+}
+
+TEST_P(Limits, RefusesARequestLineLongerThanTheBoundAndClosesTheConnection) {
+    // Just within the bound: an ordinary request.
+    const std::string head = R"({"jsonrpc":"2.0","method":"probe","id":1,"params":[")";
+    const std::string tail = "\"]}\n";
+    RawClient within(sim_->address());
+    ASSERT_TRUE(within.send(head + std::string(sim::maxRequestBytes - head.size() - tail.size() + 1, 'x') + tail));
+    EXPECT_EQ(within.readLine(), probeReply);
+
+    RawClient over(sim_->address());
+    ASSERT_TRUE(over.send(std::string(sim::maxRequestBytes + 1, ' ')));
+    EXPECT_EQ(over.readLine().value_or("(none)"),
+              R"({"error":{"code":-32600,"data":"a request line longer than 8 MiB","message":"Invalid Request"},)"
+              R"("id":null,"jsonrpc":"2.0"})");
+    EXPECT_TRUE(over.closedByService());
+    EXPECT_TRUE(servedSoon(sim_->address()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, Limits, testing::Values("unix", "tcp"),
+                         [](const auto& info) { return std::string(info.param); });
+
+TEST(PrintersFile, WithStateThatCannotBeUsedEndsTheServiceWithAMessage) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string printer = R"({"key":"a","displayName":"A","canPrint":true,)";
+    const struct {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {"[" + printer + R"("extruders":"two"}])", R"(printer "a": "extruders" must be 1 or 2)"},
+        {"[" + printer + R"("extruders":1e10}])", R"(printer "a": "extruders" must be 1 or 2)"},
+        {"[" + printer + R"("buildVolume":{"x":100,"y":100}}])", R"(printer "a": "buildVolume" must hold)"},
+        {"[" + printer + R"("position":{"x":500,"y":0,"z":0,"homed":true}}])", R"(printer "a": "position" must hold)"},
+        {"[" + printer + R"("firmware":{"version":7}}])", R"(printer "a": "firmware" must hold)"},
+        {"[" + printer + R"("onboard":{"toolCount":3}}])",
+         "printer \"a\": Onboard value 'toolCount' must lie between 1 and 2"},
+        {"[" + printer + R"("onboard":{"colour":"red"}}])", R"(printer "a": unknown onboard value "colour")"},
+        {"[{\"key\":\"a\",\"displayName\":\"\xff\",\"canPrint\":true}]", "not valid JSON: a byte that is not UTF-8 at byte 28"},
+        {"[/* printers */]", "not valid JSON: a comment at byte 2"},
+    };
+    for (const auto& c : cases) {
+        const QString path = testing_sim::writeFile(dir, "printers.json", c.file);
+        SimProcess sim({"--listen", "unix:" + dir.filePath("sim.socket"), "--printers", path});
+        EXPECT_EQ(sim.waitForExit(), 1) << c.file;
+        EXPECT_NE(sim.standardError().find(c.message), std::string::npos) << c.file;
+    }
+}
+
+class Methods : public testing::Test {
+protected:
+    void SetUp() override {
+        sim::addPrinterMethods(table_);
+        sim::addDialogMethods(table_);
+    }
+    Json::Value call(const std::string& method, const Json::Value& params) {
+        return table_.at(method)(state_, params);
+    }
+
+    sim::State state_;
+    sim::MethodTable table_;
+};
+
+TEST_F(Methods, KeepTheNewestJobsAndGoOnCountingTheirIds) {
+    state_.setPrinters(sim::samplePrinters());
+    sim::addDialogState(state_);
+    Json::Value params(Json::objectValue);
+    params["printer"] = "vx2-4f1c";
+    params["kind"] = "gcode";
+    params["file"] = "/tmp/part.gcode";
+    params["name"] = "part";
+    params["print"] = false;
+    for (int i = 0; i < 105; ++i) call("jobs.submit", params);
+    const Json::Value jobs = call("sim.state", Json::Value())["jobs"];
+    ASSERT_EQ(jobs.size(), sim::maxJobs);
+    EXPECT_EQ(jobs[0]["id"], 6);
+    EXPECT_EQ(jobs[sim::maxJobs - 1]["id"], 105);
+}
+
+TEST_F(Methods, GiveAMachineNameThatTheMachineCanHold) {
+    Json::Value printers = sim::readPrinters(
+        R"([{"key":"a","displayName":"Caf\u00e9 \u00dcnterwerk Gro\u00dfdrucker","canPrint":true}])");
+    state_.setPrinters(printers);
+    sim::addDialogState(state_);
+    EXPECT_EQ(state_.printers[0]["onboard"]["machineName"], "Caf? ?nterwerk G");
+}
+
+TEST_F(Methods, ServeTheListFromTheTextBuiltOnceUntilThePrintersChange) {
+    state_.setPrinters(sim::samplePrinters());
+    const sim::Answer first = table_.at("printers.list").answer(state_, Json::Value());
+    ASSERT_TRUE(first.text);
+    EXPECT_EQ(table_.at("printers.list").answer(state_, Json::Value()).text, first.text);
+    EXPECT_EQ(call("printers.list", Json::Value()).size(), 5u);
+    state_.setPrinters(sim::readPrinters(R"([{"key":"b","displayName":"B","canPrint":false}])"));
+    EXPECT_EQ(*table_.at("printers.list").answer(state_, Json::Value()).text,
+              R"([{"canPrint":false,"displayName":"B","key":"b"}])");
+}
+
+}  // namespace
