@@ -17,6 +17,7 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextCodec>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -74,6 +75,13 @@ bool startOffscreenWithoutDisplay(int count, char** vector) {
         return false;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     return true;
+}
+
+// The local 8-bit encoding is the codec the process holds for the locale: UTF-8 unless something in
+// the process chose another. Qt 6's own conversion ignores that choice, so both versions ask the
+// codec directly.
+QString decodeLocal8Bit(const char* text) {
+    return QTextCodec::codecForLocale()->toUnicode(text);
 }
 
 void requireDisplay() {
@@ -187,7 +195,7 @@ option::ArgVerdict checkMachineArgument(const option::Occurrence& occurrence, bo
 }
 
 const char* parseMachineArgument(const char* text, bool* archetype, int* index) {
-    const QString trimmed = QString::fromLocal8Bit(text).trimmed();
+    const QString trimmed = decodeLocal8Bit(text).trimmed();
     *archetype = trimmed.startsWith(QLatin1String("a"), Qt::CaseSensitive);
     const QString number = *archetype ? trimmed.mid(1) : trimmed;
     bool converted = false;
@@ -272,7 +280,7 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
             std::exit(3);
         }
         requireDisplay();
-        const QString path = QString::fromLocal8Bit(parse.nonOptions[0]);
+        const QString path = decodeLocal8Bit(parse.nonOptions[0]);
         factory->showMakeThingDialog(path, tessarix::SlicerConfiguration::Extruder(1),
                                      sharedSettings(), printer, QString(), true, nullptr);
         break;
