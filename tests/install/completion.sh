@@ -14,6 +14,8 @@ mkdir -p "$work/bin" "$work/files/parts"
 touch "$work/files/cube.stl" "$work/files/gear.obj" "$work/files/notes.txt" "$work/files/bracket.gcode"
 ln -s "$ui" "$work/bin/tessarix-ui"
 export PATH="$work/bin:$PATH"
+# The user's one-second wait for the printer list could run out on a loaded test machine.
+export TESSARIX_COMPLETION_TIMEOUT_MS=10000
 
 sim_address="unix:$work/s.socket"
 none_address="unix:$work/none.socket"
