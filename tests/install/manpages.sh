@@ -2,10 +2,11 @@
 # Checks the manual pages: man renders each without a warning; the OPTIONS section of each names
 # every option of its program, and no part of a page names an option its program does not have.
 # The launcher's options come from its option table (optiondump), tessarix-sim's from its help;
-# a command line in EXAMPLES is checked against the program it runs.
-# Usage: manpages.sh MAN-DIR OPTIONDUMP TESSARIX-SIM
+# a command line in EXAMPLES is checked against the program it runs. The title line of each
+# page names the project's version.
+# Usage: manpages.sh MAN-DIR OPTIONDUMP TESSARIX-SIM VERSION
 set -euo pipefail
-man_dir=$1 optiondump=$2 sim=$3
+man_dir=$1 optiondump=$2 sim=$3 version=$4
 export MANPAGER=cat PAGER=cat
 
 declare -A known  # "program option" -> 1
@@ -18,6 +19,7 @@ fail() { echo "$*" >&2; failures=$((failures + 1)); }
 
 for program in tessarix-ui tessarix-sim; do
   page=$man_dir/$program.1
+  grep -q "^\.TH .* \"tessarix-ui $version\"" "$page" || fail "$program.1: the title line does not name version $version"
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1: man warns: $warnings"
 
