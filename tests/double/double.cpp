@@ -251,7 +251,13 @@ void Log::setGlobalLog(Log* log, Flush flush) {
     Json::Value fields;
     fields["flush"] = static_cast<int>(flush);
     trace("setGlobalLog", fields);
-    maybeThrow("setGlobalLog");
+    try {
+        maybeThrow("setGlobalLog");
+    } catch (...) {
+        // Handed over is handed over, even when installing it fails.
+        delete log;
+        throw;
+    }
     globalLog = log;
 }
 
