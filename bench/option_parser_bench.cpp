@@ -3,6 +3,7 @@
 // struct option cannot share a file with namespace option). Each benchmark also reports how many
 // operator new calls its loop made per iteration; the engine's goal is none.
 #include "allocationcount.h"
+#include "fixediterations.h"
 #include "option/option.h"
 #include "standalone/optiontable.h"
 
@@ -87,7 +88,7 @@ void optionEngine(benchmark::State& state) {
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(allocation::count() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(optionEngine);
+BENCHMARK(optionEngine)->Apply(fixedIterations);
 
 }  // namespace
 

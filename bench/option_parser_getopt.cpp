@@ -1,6 +1,7 @@
 // glibc getopt_long on the option engine's benchmark line, with the launcher's options: the
 // yardstick for option_parser_bench.cpp, in the same binary.
 #include "allocationcount.h"
+#include "fixediterations.h"
 
 #include <benchmark/benchmark.h>
 #include <getopt.h>
@@ -63,6 +64,6 @@ void getoptLong(benchmark::State& state) {
     state.counters["allocations"] = benchmark::Counter(
         static_cast<double>(allocation::count() - before), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(getoptLong);
+BENCHMARK(getoptLong)->Apply(fixedIterations);
 
 }  // namespace

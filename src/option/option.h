@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <ios>
 
 namespace option {
@@ -119,6 +120,21 @@ struct OStreamWriter : IStringWriter {
     void write(const char* text, int byteCount) override {
         stream.write(text, static_cast<std::streamsize>(byteCount));
     }
+};
+
+// Collects the printer's many small calls and hands them to a C stream in blocks of its buffer:
+// the launcher's help leaves in one write. flush() passes on what is collected; the stream's
+// error flag tells whether that worked.
+struct CStreamWriter : IStringWriter {
+    static const int capacity = 4096;
+
+    std::FILE* stream;
+    int used;
+    char buffer[capacity];
+
+    explicit CStreamWriter(std::FILE* stream) : stream(stream), used(0) {}
+    void write(const char* text, int byteCount) override;
+    void flush();
 };
 
 bool isDoubleWidth(unsigned codePoint);

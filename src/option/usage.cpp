@@ -4,6 +4,12 @@
 #include "option/option.h"
 
 #include <climits>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace option {
 namespace PrintUsageImplementation {
@@ -34,6 +40,76 @@ bool isContinuation(unsigned char byte) { return byte >= 0x80 && byte <= 0xBF; }
 // table for the common Latin and Cyrillic characters.
 int widthOf(unsigned codePoint) { return codePoint >= 0x1100 && isDoubleWidth(codePoint) ? 2 : 1; }
 
+#if !defined(__SSE2__)
+// Eight bytes at a time; the last word overlaps the one before it instead of leaving a tail.
+// The copies into a word compile to plain loads.
+bool isAscii(const unsigned char* at, const unsigned char* end) {
+    std::uint64_t bits = 0;
+    if (end - at >= 8) {
+        std::uint64_t word;
+        for (; end - at > 8; at += 8) {
+            std::memcpy(&word, at, 8);
+            bits |= word;
+        }
+        std::memcpy(&word, end - 8, 8);
+        bits |= word;
+    } else {
+        for (; at != end; ++at) bits |= *at;
+    }
+    return (bits & 0x8080808080808080u) == 0;
+}
+#endif
+
+#if defined(__SSE2__)
+// The length of the part at text, up to its separator (NUL, tab, newline or vertical tab), and
+// whether it is all ASCII, sixteen bytes at a time. Aligned 16-byte loads never cross a page, so
+// loading the block that holds the separator is safe on the hardware even where the block runs
+// past the end of the text; the address sanitizer checks objects, not pages, and is kept out.
+__attribute__((no_sanitize("address"))) int scanPart(const char* text, bool& ascii) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(text);
+    const unsigned offset = static_cast<unsigned>(address & 15u);
+    const __m128i* block = reinterpret_cast<const __m128i*>(address - offset);
+    const __m128i nul = _mm_setzero_si128();
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i verticalTab = _mm_set1_epi8('\v');
+    unsigned valid = 0xFFFFu << offset;  // the bytes of the first block that belong to the text
+    unsigned high = 0;
+    for (;; ++block, valid = 0xFFFFu) {
+        const __m128i bytes = _mm_load_si128(block);
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, nul), _mm_cmpeq_epi8(bytes, tab)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, newline),
+                                      _mm_cmpeq_epi8(bytes, verticalTab)));
+        const unsigned stopBits = static_cast<unsigned>(_mm_movemask_epi8(stops)) & valid;
+        const unsigned highBits = static_cast<unsigned>(_mm_movemask_epi8(bytes)) & valid;
+        if (stopBits != 0) {
+            const unsigned stop = static_cast<unsigned>(__builtin_ctz(stopBits));
+            high |= highBits & ((1u << stop) - 1u);
+            ascii = high == 0;
+            return static_cast<int>(reinterpret_cast<const char*>(block) + stop - text);
+        }
+        high |= highBits;
+    }
+}
+#endif
+
+// Malformed UTF-8 is measured, never rejected: a stray byte counts as one column, and a lead byte
+// swallows every continuation byte behind it, however many there are.
+int utf8Width(const unsigned char* at, const unsigned char* end) {
+    int width = 0;
+    while (at != end) {
+        const unsigned char byte = *at++;
+        ++width;
+        if (byte >= 0xC2) {
+            unsigned codePoint = leadBits(byte);
+            for (; at != end && isContinuation(*at); ++at) codePoint = (codePoint << 6) | (*at & 0x3Fu);
+            width += widthOf(codePoint) - 1;
+        }
+    }
+    return width;
+}
+
 // The share of the width that a percentage names, rounded half up. It is computed in 64 bits and
 // saturated well inside int, so that no percentage can overflow here or in width - share later.
 int shareOf(int width, int percent) {
@@ -43,6 +119,24 @@ int shareOf(int width, int percent) {
 }
 
 }  // namespace
+
+void CStreamWriter::write(const char* text, int byteCount) {
+    if (byteCount <= 0) return;
+    if (byteCount > capacity - used) {
+        flush();
+        if (byteCount >= capacity) {
+            std::fwrite(text, 1, static_cast<std::size_t>(byteCount), stream);
+            return;
+        }
+    }
+    std::memcpy(buffer + used, text, static_cast<std::size_t>(byteCount));
+    used += byteCount;
+}
+
+void CStreamWriter::flush() {
+    if (used > 0) std::fwrite(buffer, 1, static_cast<std::size_t>(used), stream);
+    used = 0;
+}
 
 bool isDoubleWidth(unsigned codePoint) {
     struct Range {
@@ -188,25 +282,26 @@ bool PartCursor::advancePart() {
     }
 }
 
-// Malformed UTF-8 is measured, never rejected: a stray byte counts as one column, and a lead byte
-// swallows every continuation byte behind it, however many there are.
 void PartCursor::measurePart() {
-    byteLength = 0;
-    displayWidth = 0;
-    const unsigned char* const start = reinterpret_cast<const unsigned char*>(partText);
-    const unsigned char* at = start;
-    for (;;) {
-        const unsigned char byte = *at;
-        if (byte == '\0' || byte == '\t' || byte == '\n' || byte == '\v') break;
-        ++at;
-        ++displayWidth;
-        if (byte >= 0xC2) {
-            unsigned codePoint = leadBits(byte);
-            for (; isContinuation(*at); ++at) codePoint = (codePoint << 6) | (*at & 0x3Fu);
-            displayWidth += widthOf(codePoint) - 1;
-        }
+    // Every row ends with a measurement at its closing byte, which is empty.
+    const char first = *partText;
+    if (first == '\0' || first == '\t' || first == '\n' || first == '\v') {
+        byteLength = 0;
+        displayWidth = 0;
+        return;
     }
-    byteLength = static_cast<int>(at - start);
+    // Printable ASCII, the bulk of any help text, is one column per byte: only a part with a
+    // byte from 0x80 up needs decoding.
+    const unsigned char* const start = reinterpret_cast<const unsigned char*>(partText);
+#if defined(__SSE2__)
+    bool ascii = true;
+    const int length = scanPart(partText, ascii);
+#else
+    const int length = static_cast<int>(std::strcspn(partText, "\t\n\v"));
+    const bool ascii = isAscii(start, start + length);
+#endif
+    byteLength = length;
+    displayWidth = ascii ? length : utf8Width(start, start + length);
 }
 
 WrapQueue::WrapQueue(int indentation, int width)
@@ -220,7 +315,8 @@ WrapQueue::WrapQueue(int indentation, int width)
 
 namespace {
 
-int nextSlot(int slot) { return (slot + 1) % WrapQueue::slotCount; }
+// Slots are never negative and their count is a power of two.
+int nextSlot(int slot) { return (slot + 1) & (WrapQueue::slotCount - 1); }
 
 bool isEmpty(const WrapQueue& queue) { return nextSlot(queue.outSlot) == queue.inSlot; }
 
@@ -322,7 +418,8 @@ struct Layout {
 
 // Parts too wide for the room are left out of the widths, widest first, until the columns before
 // the last fit; such a part is still printed in full and pushes its row onto a new line.
-void measureColumns(PartCursor& cursor, int width, Layout& layout) {
+template <typename Parts>
+void measureColumns(Parts& cursor, int width, Layout& layout) {
     int cutoff = widthLimit;
     for (;;) {
         layout.lastColumn = 0;
@@ -360,7 +457,8 @@ void placeColumns(int width, int minLastColumnWidth, int ownLineWidth, Layout& l
     layout.lastColumnStart = width - layout.lastColumnSpace;
 }
 
-void printTable(IStringWriter& writer, PartCursor& cursor, int width, const Layout& layout) {
+template <typename Parts>
+void printTable(IStringWriter& writer, Parts& cursor, int width, const Layout& layout) {
     WrapQueue lastColumnQueue(layout.lastColumnStart, layout.lastColumnSpace);
     WrapQueue freeTextQueue(0, width);
     cursor.rewindTable();
@@ -399,6 +497,90 @@ void printTable(IStringWriter& writer, PartCursor& cursor, int width, const Layo
     }
 }
 
+// One part as the cursor reported it, with what the layout asks of it.
+// The fields are in no order of the cursor's on purpose: the cursor's were just stored one by
+// one, and a compiler that copies two neighbours with a single wide load waits for both stores.
+struct RecordedPart {
+    const char* text;
+    int byteLength;
+    bool freeText;
+    bool startsRow;
+    int displayWidth;
+    int columnIndex;
+};
+
+// Plays recorded parts back through the cursor's walking interface, so that the passes after the
+// first neither walk nor measure the help texts again.
+struct PartReplay {
+    const RecordedPart* parts;
+    int count;
+    int next;
+    int rowStart;
+    // The current part, under the cursor's names.
+    const char* partText;
+    int byteLength;
+    int displayWidth;
+    int columnIndex;
+    bool freeText;
+
+    PartReplay(const RecordedPart* parts, int count)
+        : parts(parts), count(count), next(0), rowStart(-1), partText(nullptr), byteLength(0),
+          displayWidth(0), columnIndex(-1), freeText(false) {}
+
+    void rewindTable() {
+        next = 0;
+        rowStart = -1;
+    }
+    bool advanceRow() {
+        if (rowStart >= 0) {
+            next = rowStart + 1;
+            while (next < count && !parts[next].startsRow) ++next;
+        }
+        if (next >= count) return false;
+        rowStart = next;
+        return true;
+    }
+    void rewindRow() { next = rowStart; }
+    bool advancePart() {
+        if (next >= count || (next != rowStart && parts[next].startsRow)) return false;
+        const RecordedPart& part = parts[next++];
+        partText = part.text;
+        byteLength = part.byteLength;
+        displayWidth = part.displayWidth;
+        columnIndex = part.columnIndex;
+        freeText = part.freeText;
+        return true;
+    }
+};
+
+bool isFreeText(const PartReplay& replay) { return replay.freeText; }
+
+// Walks the current table once and records its parts; -1 when they do not fit.
+int recordParts(PartCursor& cursor, RecordedPart* parts, int capacity) {
+    int count = 0;
+    cursor.rewindTable();
+    while (cursor.advanceRow()) {
+        bool startsRow = true;
+        while (cursor.advancePart()) {
+            if (count == capacity) return -1;
+            parts[count++] = RecordedPart{cursor.partText,     cursor.byteLength,
+                                          isFreeText(cursor),  startsRow,
+                                          cursor.displayWidth, cursor.columnIndex};
+            startsRow = false;
+        }
+    }
+    return count;
+}
+
+template <typename Parts>
+void layOutTable(IStringWriter& writer, Parts& parts, int width, int minLastColumnWidth,
+                 int ownLineWidth) {
+    Layout layout;
+    measureColumns(parts, width, layout);
+    placeColumns(width, minLastColumnWidth, ownLineWidth, layout);
+    printTable(writer, parts, width, layout);
+}
+
 }  // namespace
 
 }  // namespace PrintUsageImplementation
@@ -412,12 +594,19 @@ void writeUsage(PrintUsageImplementation::IStringWriter& writer, const Spec* tab
     int ownLineWidth = shareOf(width, lastColumnOwnLinePercent);
     if (ownLineWidth == 0) ownLineWidth = 1;
 
+    // Each part is measured once, in the walk that records it: room for the launcher's table
+    // several times over. A larger table is walked and measured again in every pass.
+    const int capacity = 128;
+    RecordedPart recorded[capacity];
     PartCursor cursor(table);
     while (cursor.advanceTable()) {
-        Layout layout;
-        measureColumns(cursor, width, layout);
-        placeColumns(width, minLastColumnWidth, ownLineWidth, layout);
-        printTable(writer, cursor, width, layout);
+        const int count = recordParts(cursor, recorded, capacity);
+        if (count >= 0) {
+            PartReplay replay(recorded, count);
+            layOutTable(writer, replay, width, minLastColumnWidth, ownLineWidth);
+        } else {
+            layOutTable(writer, cursor, width, minLastColumnWidth, ownLineWidth);
+        }
     }
 }
 

@@ -348,8 +348,9 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
     if (parse.failed) std::exit(1);
 
     if (options[HelpOption].isPresent()) {
-        option::PrintUsageImplementation::OStreamWriter<std::ostream> writer(std::cout);
+        option::PrintUsageImplementation::CStreamWriter writer(stdout);
         option::writeUsage(writer, table, 80, 50, 75);
+        writer.flush();
         exitAfterOutput(0);
     }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -296,6 +297,78 @@ TEST(LauncherHelp, StreamWriterPassesBytesUnchanged) {
     rawWriter.write("a\0b", 3);
     rawWriter.write("x", 0);
     EXPECT_EQ(raw.str(), std::string("a\0b", 3));
+}
+
+// A table with more parts than the printer records at once is walked again in every pass; it
+// must come out as its rows do in a small table. Copies of the same rows measure the same, so
+// the large table prints the small one's text once per copy.
+TEST(LargeTable, PrintsAsItsRowsDoInSmallTables) {
+    struct RowsCase {
+        std::vector<const char*> helps;
+        int width;
+    };
+    const std::vector<RowsCase> cases = {
+        {{"  -a, --alpha \tfirst option with a description that wraps over two lines",
+          "  -b\vsecond line \tshort"},
+         40},
+        // Own-line mode, with free text between the rows.
+        {{"Options:", "  --a-long-option-name \tsome description text here", "  -b \tshort"},
+         30},
+    };
+    for (const RowsCase& rowsCase : cases) {
+        const std::vector<Spec> small = makeTable(rowsCase.helps);
+        StringWriter once;
+        option::writeUsage(once, small.data(), rowsCase.width, 50, 75);
+
+        const int copies = 100;  // several hundred parts
+        std::vector<const char*> helps;
+        std::string expected;
+        for (int i = 0; i < copies; ++i) {
+            helps.insert(helps.end(), rowsCase.helps.begin(), rowsCase.helps.end());
+            expected += once.text;
+        }
+        const std::vector<Spec> large = makeTable(helps);
+        StringWriter writer;
+        option::writeUsage(writer, large.data(), rowsCase.width, 50, 75);
+        EXPECT_EQ(writer.text, expected) << rowsCase.width;
+    }
+}
+
+// The C stream writer: the text unchanged and in order, whatever the sizes of the calls, and
+// nothing on the stream before flush() while the text fits the buffer.
+TEST(CStreamWriter, PassesTextOnInOrder) {
+    using option::PrintUsageImplementation::CStreamWriter;
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::setvbuf(file, nullptr, _IONBF, 0);  // what the writer hands on reaches the file at once
+    auto fileText = [file] {
+        std::fflush(file);
+        std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
+        std::rewind(file);
+        if (!text.empty()) {
+            EXPECT_EQ(std::fread(&text[0], 1, text.size(), file), text.size());
+        }
+        return text;
+    };
+    const std::vector<Spec> table = launcherTable();
+    const std::string big(CStreamWriter::capacity + 10, 'b');
+    {
+        CStreamWriter writer(file);
+        option::writeUsage(writer, table.data(), 80, 50, 75);
+        EXPECT_EQ(fileText(), "");
+        writer.flush();
+        EXPECT_EQ(fileText(), expectedLauncherHelp());
+        // A call that does not fit behind what is collected, then one larger than the buffer.
+        writer.write("x", 1);
+        writer.write(big.data(), CStreamWriter::capacity);
+        writer.write(big.data(), static_cast<int>(big.size()));
+        writer.write("y", 0);
+        writer.write("z", 1);
+        writer.flush();
+    }
+    EXPECT_EQ(fileText(), expectedLauncherHelp() + "x" + big.substr(0, CStreamWriter::capacity) +
+                              big + "z");
+    std::fclose(file);
 }
 
 // ---------------------------------------------------------------------------------------------
