@@ -25,11 +25,35 @@ namespace {
 
 [[noreturn]] void malformed(const std::string& what) { throw ProtocolError(what); }
 
+// The writer and the reader are built once per thread and reused: building them from their
+// builders on every request cost more than the rest of a request on an open connection. Both
+// start afresh with every document, so reuse carries nothing from one call into the next.
+Json::StreamWriter& compactWriter() {
+    thread_local const std::unique_ptr<Json::StreamWriter> writer = [] {
+        Json::StreamWriterBuilder builder;
+        builder["indentation"] = "";
+        builder["emitUTF8"] = true;
+        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
+    }();
+    return *writer;
+}
+
+Json::CharReader& strictReader() {
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        Json::CharReaderBuilder builder;
+        Json::CharReaderBuilder::strictMode(&builder.settings_);
+        builder["stackLimit"] = maxNesting + 1;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return *reader;
+}
+
 std::string compact(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    thread_local std::ostringstream stream;
+    stream.str(std::string());
+    stream.clear();
+    compactWriter().write(value, &stream);
+    return stream.str();
 }
 
 // JsonCpp lists every error over several lines; the first says enough, on one line.
@@ -49,15 +73,11 @@ std::string firstError(const std::string& errors) {
 
 Json::Value parseStrict(const char* data, std::size_t size) {
     if (const std::string problem = checkLine(data, size); !problem.empty()) malformed(problem);
-    Json::CharReaderBuilder builder;
-    Json::CharReaderBuilder::strictMode(&builder.settings_);
-    builder["stackLimit"] = maxNesting + 1;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
     bool ok = false;
     try {
-        ok = reader->parse(data, data + size, &root, &errors);
+        ok = strictReader().parse(data, data + size, &root, &errors);
     } catch (const std::exception& e) {
         errors = e.what();
     }
@@ -128,13 +148,29 @@ int escapedUnit(const unsigned char* data, std::size_t size, std::size_t at) {
 
 }  // namespace
 
+// Written out directly: building a JsonCpp object for four members cost more than the write.
+// The members come in the order JsonCpp sorts them in, and a method name that JSON would have to
+// escape goes through the writer, so the line is the one the writer would make.
 std::string encodeRequest(std::int64_t id, const std::string& method, const Json::Value& params) {
-    Json::Value request(Json::objectValue);
-    request["jsonrpc"] = "2.0";
-    request["id"] = Json::Int64(id);
-    request["method"] = method;
-    if (!params.isNull()) request["params"] = params;
-    return compact(request) + "\n";
+    const bool plainMethod = std::none_of(method.begin(), method.end(), [](char c) {
+        return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+    std::string line = "{\"id\":";
+    line += std::to_string(id);
+    line += ",\"jsonrpc\":\"2.0\",\"method\":";
+    if (plainMethod) {
+        line += '"';
+        line += method;
+        line += '"';
+    } else {
+        line += compact(Json::Value(method));
+    }
+    if (!params.isNull()) {
+        line += ",\"params\":";
+        line += compact(params);
+    }
+    line += "}\n";
+    return line;
 }
 
 std::string checkLine(const char* data, std::size_t size) {

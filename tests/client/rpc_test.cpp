@@ -3,11 +3,13 @@
 #include <tessarix/jsonrpcexception.h>
 
 #include <json/reader.h>
+#include <json/writer.h>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,6 +38,30 @@ TEST(EncodeRequest, IsOneJsonRpcLine) {
     EXPECT_EQ(request["params"], params);
     EXPECT_EQ(tessarix::rpc::encodeRequest(1, "printers.list", Json::Value()).find("params"),
               std::string::npos);
+}
+
+// The line is written without building a JsonCpp object; it must be the one JsonCpp's compact
+// writer makes of that object, escapes included.
+TEST(EncodeRequest, IsWhatTheJsonCppWriterMakes) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    builder["emitUTF8"] = true;
+    Json::Value params;
+    params["text"] = "a\"b";
+    const std::vector<std::string> methods = {"printers.list", "",           "a/b",
+                                              "quote\"d",      "back\\slash", "tab\there",
+                                              std::string("nul\0x", 5), "\x7f\xc3\xa9\xff"};
+    for (const std::string& method : methods) {
+        for (const Json::Value& withParams : {Json::Value(), params}) {
+            Json::Value request(Json::objectValue);
+            request["jsonrpc"] = "2.0";
+            request["id"] = Json::Int64(-5);
+            request["method"] = method;
+            if (!withParams.isNull()) request["params"] = withParams;
+            EXPECT_EQ(tessarix::rpc::encodeRequest(-5, method, withParams),
+                      Json::writeString(builder, request) + "\n");
+        }
+    }
 }
 
 TEST(DecodeReply, ReturnsTheResultOfTheMatchingReply) {
