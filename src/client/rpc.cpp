@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string_view>
 #include <unordered_set>
 
 namespace tessarix::rpc {
@@ -120,7 +121,9 @@ Json::Value takeResult(Json::Value& reply, std::int64_t id) {
 }
 
 void sortAndCheckKeys(std::vector<Printer>& printers) {
-    std::sort(printers.begin(), printers.end());
+    // The service sends its list in key order already; checking that costs one comparison per
+    // printer, sorting it again many.
+    if (!std::is_sorted(printers.begin(), printers.end())) std::sort(printers.begin(), printers.end());
     for (std::size_t i = 1; i < printers.size(); ++i)
         if (printers[i].key() == printers[i - 1].key())
             malformed("two printers have the key \"" + text::visible(printers[i].key().name()) + "\"");
@@ -144,6 +147,190 @@ int escapedUnit(const unsigned char* data, std::size_t size, std::size_t at) {
 
 [[noreturn]] void badPrinter(std::size_t index, const char* what) {
     malformed("printer " + std::to_string(index) + " of the list " + what);
+}
+
+// A reader for the usual shape of a "printers.list" success, straight from the bytes into the
+// printers, without a document in between: the root object with "jsonrpc", "id" and "result",
+// each once and in any order, and a result of printer objects with "key", "displayName" and
+// "canPrint" and perhaps other plain members. It decides nothing on its own: whatever it does not
+// know for certain (an escape in a string, a nested member, a repeated name, a number that is
+// not a plain integer, anything malformed) makes it give up, and the general path reads the line
+// and gives the verdict. The line has passed checkLine, so its strings are valid UTF-8 without
+// control characters.
+class PrinterListReader {
+public:
+    PrinterListReader(const char* data, std::size_t size) : at_(data), end_(data + size) {}
+
+    bool read(std::int64_t id, std::vector<Printer>& printers) {
+        if (!consume('{')) return false;
+        bool version = false, idSeen = false, result = false;
+        do {
+            std::string_view name;
+            if (!string(name) || !consume(':')) return false;
+            if (name == "jsonrpc") {
+                std::string_view value;
+                if (version || !string(value) || value != "2.0") return false;
+                version = true;
+            } else if (name == "id") {
+                if (idSeen || !integer(id)) return false;
+                idSeen = true;
+            } else if (name == "result") {
+                if (result || !list(printers)) return false;
+                result = true;
+            } else {
+                return false;
+            }
+        } while (consume(','));
+        if (!consume('}') || !version || !idSeen || !result) return false;
+        space();
+        return at_ == end_;
+    }
+
+private:
+    const char* at_;
+    const char* end_;
+
+    void space() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\t' || *at_ == '\n' || *at_ == '\r')) ++at_;
+    }
+
+    bool consume(char c) {
+        space();
+        if (at_ == end_ || *at_ != c) return false;
+        ++at_;
+        return true;
+    }
+
+    // A string without escapes.
+    bool string(std::string_view& text) {
+        if (!consume('"')) return false;
+        const char* start = at_;
+        while (at_ != end_ && *at_ != '"' && *at_ != '\\') ++at_;
+        if (at_ == end_ || *at_ != '"') return false;
+        text = std::string_view(start, static_cast<std::size_t>(at_ - start));
+        ++at_;
+        return true;
+    }
+
+    // An integer written plainly that equals expected.
+    bool integer(std::int64_t expected) {
+        space();
+        const char* start = at_;
+        if (at_ != end_ && *at_ == '-') ++at_;
+        const char* digits = at_;
+        while (at_ != end_ && *at_ >= '0' && *at_ <= '9') ++at_;
+        const std::size_t count = static_cast<std::size_t>(at_ - digits);
+        if (count == 0 || count > 18 || (count > 1 && *digits == '0')) return false;
+        if (at_ != end_ && (*at_ == '.' || *at_ == 'e' || *at_ == 'E')) return false;
+        return std::to_string(expected) == std::string_view(start, static_cast<std::size_t>(at_ - start));
+    }
+
+    bool word(std::string_view expected) {
+        if (static_cast<std::size_t>(end_ - at_) < expected.size() ||
+            std::string_view(at_, expected.size()) != expected)
+            return false;
+        at_ += expected.size();
+        return true;
+    }
+
+    bool boolean(bool& value) {
+        space();
+        if (word("true"))
+            value = true;
+        else if (word("false"))
+            value = false;
+        else
+            return false;
+        return true;
+    }
+
+    // A member this reader does not use: a string, true, false or null.
+    bool skipPlainValue() {
+        space();
+        std::string_view ignored;
+        if (at_ != end_ && *at_ == '"') return string(ignored);
+        return word("true") || word("false") || word("null");
+    }
+
+    bool list(std::vector<Printer>& printers) {
+        if (!consume('[')) return false;
+        if (consume(']')) return true;
+        do {
+            if (!printer(printers)) return false;
+        } while (consume(','));
+        return consume(']');
+    }
+
+    bool printer(std::vector<Printer>& printers) {
+        if (!consume('{')) return false;
+        std::string_view key, displayName;
+        bool canPrint = false;
+        bool keySeen = false, nameSeen = false, canPrintSeen = false;
+        if (!consume('}')) {
+            do {
+                std::string_view name;
+                if (!string(name) || !consume(':')) return false;
+                if (name == "key") {
+                    if (keySeen || !string(key)) return false;
+                    keySeen = true;
+                } else if (name == "displayName") {
+                    if (nameSeen || !string(displayName)) return false;
+                    nameSeen = true;
+                } else if (name == "canPrint") {
+                    if (canPrintSeen || !boolean(canPrint)) return false;
+                    canPrintSeen = true;
+                } else if (!skipPlainValue()) {
+                    return false;
+                }
+            } while (consume(','));
+            if (!consume('}')) return false;
+        }
+        if (!keySeen || key.empty() || !nameSeen || !canPrintSeen) return false;
+        printers.emplace_back(MachineName(std::string(key)), std::string(displayName), canPrint);
+        return true;
+    }
+};
+
+// Qt's parser is the faster one for large lists (see docs/performance-client.md). The checks of
+// the envelope and of error replies stay with JsonCpp: an error needs its data as a JsonCpp
+// value, and a reply that is not a plain success goes through the strict path entirely. The
+// line has passed checkLine.
+std::vector<Printer> decodeCheckedWithQt(const char* data, std::size_t size, std::int64_t id) {
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) malformed("the reply is too large");
+    QJsonParseError error{};
+    const QJsonDocument document =
+        QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(size)), &error);
+    const QJsonObject reply = document.object();
+    if (error.error != QJsonParseError::NoError || !document.isObject() ||
+        reply.value(QLatin1String("jsonrpc")) != QLatin1String("2.0") ||
+        reply.contains(QLatin1String("error")) || !reply.contains(QLatin1String("result")) ||
+        reply.value(QLatin1String("id")) != QJsonValue(double(id))) {
+        // Not a well-formed success: let the strict path say what it is.
+        decodeReply(data, size, id);
+        malformed("the reply is not JSON");
+    }
+    const QJsonValue result = reply.value(QLatin1String("result"));
+    if (!result.isArray()) malformed("the printer list is not an array");
+    const QJsonArray list = result.toArray();
+    std::vector<Printer> printers;
+    printers.reserve(static_cast<std::size_t>(list.size()));
+    const QLatin1String keyName("key"), displayName("displayName"), canPrintName("canPrint");
+    std::size_t i = 0;
+    for (const QJsonValue& value : list) {
+        if (!value.isObject()) badPrinter(i, "is not an object");
+        const QJsonObject p = value.toObject();
+        const QJsonValue key = p.value(keyName);
+        const QJsonValue name = p.value(displayName);
+        const QJsonValue canPrint = p.value(canPrintName);
+        if (!key.isString() || key.toString().isEmpty()) badPrinter(i, "has no string \"key\"");
+        if (!name.isString()) badPrinter(i, "has no string \"displayName\"");
+        if (!canPrint.isBool()) badPrinter(i, "has no boolean \"canPrint\"");
+        printers.emplace_back(MachineName(key.toString().toStdString()),
+                              name.toString().toStdString(), canPrint.toBool());
+        ++i;
+    }
+    sortAndCheckKeys(printers);
+    return printers;
 }
 
 }  // namespace
@@ -244,45 +431,18 @@ std::vector<Printer> decodePrinterListWithJsonCpp(const char* data, std::size_t 
 }
 
 std::vector<Printer> decodePrinterList(const char* data, std::size_t size, std::int64_t id) {
-    // Qt's parser is the faster one for large lists (see docs/performance-client.md). The checks
-    // of the envelope and of error replies stay with JsonCpp: an error needs its data as a JsonCpp
-    // value, and a reply that is not a plain success goes through the strict path entirely.
     if (const std::string problem = checkLine(data, size); !problem.empty()) malformed(problem);
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) malformed("the reply is too large");
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(data, static_cast<int>(size)), &error);
-    const QJsonObject reply = document.object();
-    if (error.error != QJsonParseError::NoError || !document.isObject() ||
-        reply.value(QLatin1String("jsonrpc")) != QLatin1String("2.0") ||
-        reply.contains(QLatin1String("error")) || !reply.contains(QLatin1String("result")) ||
-        reply.value(QLatin1String("id")) != QJsonValue(double(id))) {
-        // Not a well-formed success: let the strict path say what it is.
-        decodeReply(data, size, id);
-        malformed("the reply is not JSON");
-    }
-    const QJsonValue result = reply.value(QLatin1String("result"));
-    if (!result.isArray()) malformed("the printer list is not an array");
-    const QJsonArray list = result.toArray();
     std::vector<Printer> printers;
-    printers.reserve(static_cast<std::size_t>(list.size()));
-    const QLatin1String keyName("key"), displayName("displayName"), canPrintName("canPrint");
-    std::size_t i = 0;
-    for (const QJsonValue& value : list) {
-        if (!value.isObject()) badPrinter(i, "is not an object");
-        const QJsonObject p = value.toObject();
-        const QJsonValue key = p.value(keyName);
-        const QJsonValue name = p.value(displayName);
-        const QJsonValue canPrint = p.value(canPrintName);
-        if (!key.isString() || key.toString().isEmpty()) badPrinter(i, "has no string \"key\"");
-        if (!name.isString()) badPrinter(i, "has no string \"displayName\"");
-        if (!canPrint.isBool()) badPrinter(i, "has no boolean \"canPrint\"");
-        printers.emplace_back(MachineName(key.toString().toStdString()),
-                              name.toString().toStdString(), canPrint.toBool());
-        ++i;
+    if (PrinterListReader(data, size).read(id, printers)) {
+        sortAndCheckKeys(printers);
+        return printers;
     }
-    sortAndCheckKeys(printers);
-    return printers;
+    return decodeCheckedWithQt(data, size, id);
+}
+
+std::vector<Printer> decodePrinterListWithQt(const char* data, std::size_t size, std::int64_t id) {
+    if (const std::string problem = checkLine(data, size); !problem.empty()) malformed(problem);
+    return decodeCheckedWithQt(data, size, id);
 }
 
 }  // namespace tessarix::rpc

@@ -38,9 +38,13 @@ std::string checkLine(const char* data, std::size_t size);
 Json::Value decodeReply(const char* data, std::size_t size, std::int64_t id);
 
 // The printers of a "printers.list" reply, in the order of Printer's less-than. Same errors as
-// decodeReply. Parsed with Qt's parser, which is faster on long lists; unlike the strict path it
-// lets a repeated member name pass (the last one counts) and an id written as 1.0.
+// decodeReply. The usual shape of the reply is read straight into the printers; any other goes
+// through decodePrinterListWithQt, with the same result.
 std::vector<Printer> decodePrinterList(const char* data, std::size_t size, std::int64_t id);
+
+// The same with Qt's parser, which is faster than JsonCpp's on long lists; unlike the strict path
+// it lets a repeated member name pass (the last one counts) and an id written as 1.0.
+std::vector<Printer> decodePrinterListWithQt(const char* data, std::size_t size, std::int64_t id);
 
 // The same through decodeReply, kept for comparison in the benchmark.
 std::vector<Printer> decodePrinterListWithJsonCpp(const char* data, std::size_t size,

@@ -253,8 +253,9 @@ void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
     const std::set<tessarix::Printer> printers = handle->operator->()->archetypePrinters();
     int i = 0;
     for (const tessarix::Printer& printer : printers) {
-        const std::string label = QString("a%1").arg(i++).toStdString();
-        std::printf("%3s: %s (%s)\n", label.c_str(), visible(printer.displayName()).c_str(),
+        char label[16];
+        std::snprintf(label, sizeof label, "a%d", i++);
+        std::printf("%3s: %s (%s)\n", label, visible(printer.displayName()).c_str(),
                     visible(printer.key().name()).c_str());
     }
 }

@@ -148,6 +148,7 @@ using Decoder = std::function<std::vector<tessarix::Printer>(const std::string&)
 
 const Decoder decoders[] = {
     [](const std::string& s) { return tessarix::rpc::decodePrinterList(s.data(), s.size(), 3); },
+    [](const std::string& s) { return tessarix::rpc::decodePrinterListWithQt(s.data(), s.size(), 3); },
     [](const std::string& s) { return tessarix::rpc::decodePrinterListWithJsonCpp(s.data(), s.size(), 3); },
 };
 
@@ -218,6 +219,60 @@ TEST(DecodePrinterList, RefusesWhatIsNotAPrinterList) {
             }
         }
     }
+}
+
+// The direct reader of the usual reply shape hands anything else to Qt's parser; either way the
+// outcome must be the one Qt's parser alone gives: the same printers, or the same error.
+TEST(DecodePrinterList, DirectReaderAgreesWithQtParser) {
+    auto outcome = [](std::vector<tessarix::Printer> (*decode)(const char*, std::size_t,
+                                                               std::int64_t),
+                      const std::string& line) {
+        std::string text;
+        try {
+            for (const tessarix::Printer& p : decode(line.data(), line.size(), 3))
+                text += p.key().name() + "|" + p.displayName() + "|" + (p.canPrint() ? "1" : "0") + ";";
+        } catch (const ProtocolError& e) {
+            text = std::string("malformed: ") + e.what();
+        } catch (const JsonRpcException& e) {
+            text = "error: " + e.message();
+        }
+        return text;
+    };
+    const std::string plain = R"({"canPrint":true,"displayName":"B printer","key":"b"},)"
+                              R"({"canPrint":false,"displayName":"A model","key":"a"})";
+    const std::vector<std::string> lines = {
+        R"({"id":3,"jsonrpc":"2.0","result":[)" + plain + "]}",
+        " \t{ \"result\" : [ { \"key\" : \"x\" , \"displayName\" : \"\" , \"canPrint\" : true } ] ,"
+        " \"id\" : 3 , \"jsonrpc\" : \"2.0\" }\r\n ",
+        listReply("[]"),
+        listReply(R"([{"key":"a","displayName":"Caf\u00e9","canPrint":true}])"),
+        listReply(R"([{"key":"a","displayName":"Caf\xc3\xa9 \xe2\x82\xac","canPrint":true}])"),
+        listReply(R"([{"key":"a","displayName":"A","canPrint":true,"note":"n","on":false,"x":null}])"),
+        listReply(R"([{"key":"a","displayName":"A","canPrint":true,"count":5}])"),
+        listReply(R"([{"key":"a","key":"b","displayName":"A","canPrint":true}])"),
+        listReply(R"([{"key":"a","displayName":"A","canPrint":true,"canPrint":false}])"),
+        listReply(R"([{"key":"a","displayName":"A","canPrint":true}],"result":[])"),
+        R"({"jsonrpc":"2.0","id":3.0,"result":[)" + plain + "]}",
+        R"({"jsonrpc":"2.0","id":03,"result":[]})",
+        R"({"jsonrpc":"2.0","id":-3,"result":[]})",
+        R"({"jsonrpc":"2.0","id":3,"result":[],"extra":1})",
+        R"({"jsonrpc":"2.00","id":3,"result":[]})",
+        R"({"jsonrpc":"2.0","id":3,"result":[]} x)",
+        R"({"jsonrpc":"2.0","id":3,"result":[],})",
+        R"({"jsonrpc":"2.0","id":3,"result":[{"key":"a","displayName":"A","canPrint":true},]})",
+        R"({"jsonrpc":"2.0","id":3,"result":[)",
+        listReply(R"([{"key":"","displayName":"A","canPrint":true}])"),
+        listReply(R"([{"key":"a","displayName":"A","canPrint":tru}])"),
+        listReply(R"([{"key":"b","displayName":"A","canPrint":true},{"key":"b","displayName":"B","canPrint":true}])"),
+        R"({"jsonrpc":"2.0","id":3,"error":{"code":1,"message":"Busy"}})",
+    };
+    for (const std::string& line : lines) {
+        EXPECT_EQ(outcome(tessarix::rpc::decodePrinterList, line),
+                  outcome(tessarix::rpc::decodePrinterListWithQt, line))
+            << line;
+    }
+    EXPECT_EQ(outcome(tessarix::rpc::decodePrinterList, lines[0]),
+              "a|A model|0;b|B printer|1;");
 }
 
 TEST(DecodePrinterList, PassesOnTheServicesError) {
