@@ -1,5 +1,6 @@
-// Arbitrary bytes as one reply line: both decoders must get through them without a crash or a
-// sanitizer report, and read the same printers where both accept the line.
+// Arbitrary bytes as one reply line: the decoders must get through them without a crash or a
+// sanitizer report, the printer-list decoder must give what Qt's parser alone gives, and the Qt
+// and JsonCpp decoders must read the same printers where both accept the line.
 #include "client/rpc.h"
 
 #include <tessarix/jsonrpcexception.h>
@@ -29,8 +30,15 @@ int outcome(F decode) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const char* text = reinterpret_cast<const char*>(data);
     outcome([&] { tessarix::rpc::decodeReply(text, size, 1); });
-    std::vector<tessarix::Printer> fast, strict;
+    std::vector<tessarix::Printer> fast, qt, strict;
     const int fastOutcome = outcome([&] { fast = tessarix::rpc::decodePrinterList(text, size, 1); });
+    // The direct reader of the usual shape may only ever agree with Qt's parser.
+    const int qtOutcome = outcome([&] { qt = tessarix::rpc::decodePrinterListWithQt(text, size, 1); });
+    if (fastOutcome != qtOutcome || fast.size() != qt.size()) std::abort();
+    for (std::size_t i = 0; i < fast.size(); ++i)
+        if (!(fast[i].key() == qt[i].key()) || fast[i].displayName() != qt[i].displayName() ||
+            fast[i].canPrint() != qt[i].canPrint())
+            std::abort();
     const int strictOutcome =
         outcome([&] { strict = tessarix::rpc::decodePrinterListWithJsonCpp(text, size, 1); });
     // Where both decoders accept a list they must read the same printers.

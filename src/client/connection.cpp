@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
 namespace tessarix {
@@ -259,8 +260,11 @@ QByteArray Connection::exchange(const std::string& request, const std::string& m
 
     int searched = 0;
     for (;;) {
-        const int newline = pending_.indexOf('\n', searched);
-        if (newline >= 0) {
+        // memchr looks at many bytes at a time, QByteArray::indexOf at one.
+        const void* found = std::memchr(pending_.constData() + searched, '\n',
+                                        static_cast<std::size_t>(pending_.size() - searched));
+        if (found != nullptr) {
+            const int newline = static_cast<int>(static_cast<const char*>(found) - pending_.constData());
             // One reply per request: whatever follows the line is not ours and is dropped.
             QByteArray line;
             line.swap(pending_);

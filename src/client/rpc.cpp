@@ -14,6 +14,7 @@
 #include <QJsonValue>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <sstream>
@@ -143,6 +144,16 @@ int escapedUnit(const unsigned char* data, std::size_t size, std::size_t at) {
         unit = unit * 16 + digit;
     }
     return unit;
+}
+
+// ASCII that a string may hold as it is: no control character, quote or backslash.
+bool plainInString(unsigned char c) {
+    static const auto table = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
+    return table[c];
 }
 
 [[noreturn]] void badPrinter(std::size_t index, const char* what) {
@@ -366,6 +377,11 @@ std::string checkLine(const char* data, std::size_t size) {
     bool inString = false;
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = p[i];
+        if (inString && plainInString(c)) {
+            // The bulk of a long reply: plain text inside strings, passed in a tight loop.
+            while (i + 1 < size && plainInString(p[i + 1])) ++i;
+            continue;
+        }
         if (c < 0x80) {
             if (inString) {
                 if (c == '\\') {

@@ -38,16 +38,17 @@ inline std::size_t utf8SequenceLength(const unsigned char* data, std::size_t siz
 // The text with every control character (C0, DEL, C1) and every byte that is not part of valid
 // UTF-8 written visibly: \n, \r and \t, \xNN for the other bytes, \u00NN for a C1 character.
 // A terminal cannot be cleared or retitled by the result; ordinary UTF-8 text is unchanged.
-inline std::string visible(std::string_view text) {
+// appendVisible adds the same to out, for callers that build a line in one reused buffer.
+inline void appendVisible(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    std::string out;
-    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = p[i];
         if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
+            std::size_t end = i + 1;
+            while (end < text.size() && p[end] >= 0x20 && p[end] < 0x7F) ++end;
+            out.append(text.data() + i, end - i);
+            i = end;
             continue;
         }
         const std::size_t length = c < 0x80 ? 1 : utf8SequenceLength(p + i, text.size() - i);
@@ -72,6 +73,12 @@ inline std::string visible(std::string_view text) {
         }
         ++i;
     }
+}
+
+inline std::string visible(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendVisible(out, text);
     return out;
 }
 

@@ -238,26 +238,50 @@ tessarix::Printer* selectMachine(tessarix::ui::TessarixHandle* handle,
     return nullptr;
 }
 
-void printConnectedMachines(tessarix::ui::TessarixHandle* handle) {
-    std::printf("Connected bots:\n");
-    const std::set<tessarix::Printer> printers = handle->operator->()->connectedPrinters();
-    int i = 0;
+namespace {
+
+// One group as "<label>: <name> (<key>)" lines. The label is the printer's number in the group
+// behind a short labelPrefix, right-aligned in three columns. The lines are built in one buffer
+// and handed to the C stream in blocks.
+void printGroup(const std::set<tessarix::Printer>& printers, const char* labelPrefix) {
+    std::string lines;
+    unsigned number = 0;
     for (const tessarix::Printer& printer : printers) {
-        std::printf("%3d: %s (%s)\n", i++, visible(printer.displayName()).c_str(),
-                    visible(printer.key().name()).c_str());
+        char label[24];
+        char* const end = label + sizeof label;
+        char* start = end;
+        unsigned rest = number++;
+        do {
+            *--start = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        for (const char* p = labelPrefix + std::strlen(labelPrefix); p != labelPrefix;) *--start = *--p;
+        if (end - start < 3) lines.append(static_cast<std::size_t>(3 - (end - start)), ' ');
+        lines.append(start, static_cast<std::size_t>(end - start));
+        lines += ": ";
+        tessarix::text::appendVisible(lines, printer.displayName());
+        lines += " (";
+        tessarix::text::appendVisible(lines, printer.key().name());
+        lines += ")\n";
+        if (lines.size() >= 1u << 16) {
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            lines.clear();
+        }
     }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+}
+
+}  // namespace
+
+void printConnectedMachines(tessarix::ui::TessarixHandle* handle) {
+    // The heading comes first, also when the service fails to hand over the group.
+    std::fputs("Connected bots:\n", stdout);
+    printGroup(handle->operator->()->connectedPrinters(), "");
 }
 
 void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
-    std::printf("Archetype bots:\n");
-    const std::set<tessarix::Printer> printers = handle->operator->()->archetypePrinters();
-    int i = 0;
-    for (const tessarix::Printer& printer : printers) {
-        char label[16];
-        std::snprintf(label, sizeof label, "a%d", i++);
-        std::printf("%3s: %s (%s)\n", label, visible(printer.displayName()).c_str(),
-                    visible(printer.key().name()).c_str());
-    }
+    std::fputs("Archetype bots:\n", stdout);
+    printGroup(handle->operator->()->archetypePrinters(), "a");
 }
 
 void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* factory,
