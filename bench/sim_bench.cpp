@@ -1,6 +1,7 @@
 // The stand-in service's hot paths: one printers.list request on a large set of printers (from
-// the reply kept ready, and rebuilt as before it was kept), and a long request line arriving in
-// socket-sized pieces (linear now, against the former search from the start on every read).
+// the reply kept ready; rebuilding it, as when the printers change; and the former way, a JsonCpp
+// value copied and written on every request), and a long request line arriving in socket-sized
+// pieces (linear now, against the former search from the start on every read).
 #include "sim/dispatch.h"
 #include "sim/linebuffer.h"
 #include "sim/simserver.h"
@@ -37,6 +38,7 @@ void listRequests(benchmark::State& bench, bool keepReady) {
     sim::MethodTable table;
     sim::addPrinterMethods(table);
     std::size_t bytes = 0;
+    if (keepReady) table.at("printers.list").answer(state, Json::Value());  // as tessarix-sim does at start
     for (auto _ : bench) {
         if (!keepReady) state.printerList.reset();
         const auto reply = sim::handleRequest(state, table, listRequest);
@@ -49,6 +51,34 @@ void listRequests(benchmark::State& bench, bool keepReady) {
 
 void BM_PrintersList(benchmark::State& bench) { listRequests(bench, true); }
 void BM_PrintersListRebuilt(benchmark::State& bench) { listRequests(bench, false); }
+
+// What the service did before on every request: copy three members of each printer into a new
+// JsonCpp value and write the whole reply with JsonCpp.
+[[gnu::noinline]] std::string formerListReply(const sim::State& state) {
+    Json::Value list(Json::arrayValue);
+    list.resize(state.printers.size());
+    Json::ArrayIndex i = 0;
+    for (const Json::Value& printer : state.printers) {
+        Json::Value& entry = list[i++];
+        entry["key"] = printer["key"];
+        entry["displayName"] = printer["displayName"];
+        entry["canPrint"] = printer["canPrint"];
+    }
+    Json::Value reply(Json::objectValue);
+    reply["jsonrpc"] = "2.0";
+    reply["id"] = 1;
+    reply["result"].swap(list);
+    return sim::writeCompact(reply);
+}
+
+void BM_PrintersListFormer(benchmark::State& bench) {
+    const sim::State state = stateWith(static_cast<int>(bench.range(0)));
+    for (auto _ : bench) {
+        const std::string reply = formerListReply(state);
+        benchmark::DoNotOptimize(reply.data());
+    }
+    bench.SetItemsProcessed(bench.iterations() * bench.range(0));
+}
 
 constexpr std::size_t readSize = 64 * 1024;
 
@@ -89,12 +119,17 @@ void BM_RequestLineRescanning(benchmark::State& bench) {
 
 BENCHMARK(BM_PrintersList)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrintersListRebuilt)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RequestLine)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_PrintersListFormer)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RequestLine)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 8 << 20)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 BENCHMARK(BM_RequestLineRescanning)
     ->RangeMultiplier(2)
     ->Range(1 << 20, 8 << 20)
     ->Unit(benchmark::kMillisecond)
-    ->Complexity();
+    ->Complexity(benchmark::oNSquared);
 
 }  // namespace
 

@@ -41,19 +41,42 @@ Json::Value Method::operator()(State& state, const Json::Value& params) const {
 
 namespace {
 
+// A JSON string for text, which is valid UTF-8 (the printers file is checked): only the quote,
+// the backslash and control characters need escapes.
+void appendQuoted(std::string& out, const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
 ResultText buildPrinterList(const State& state) {
     // Only what the client reads: the per-printer state of the dialogs stays out of the list, so
-    // that its size depends on the number of printers alone.
-    Json::Value list(Json::arrayValue);
-    list.resize(state.printers.size());
-    Json::ArrayIndex i = 0;
+    // that its size depends on the number of printers alone. Written directly: building a
+    // JsonCpp value of 100,000 printers and writing it took most of a second.
+    auto text = std::make_shared<std::string>("[");
+    text->reserve(state.printers.size() * 96);
     for (const Json::Value& printer : state.printers) {
-        Json::Value& entry = list[i++];
-        entry["key"] = printer["key"];
-        entry["displayName"] = printer["displayName"];
-        entry["canPrint"] = printer["canPrint"];
+        if (text->size() > 1) *text += ',';
+        *text += printer["canPrint"].asBool() ? "{\"canPrint\":true,\"displayName\":" : "{\"canPrint\":false,\"displayName\":";
+        appendQuoted(*text, printer["displayName"].asString());
+        *text += ",\"key\":";
+        appendQuoted(*text, printer["key"].asString());
+        *text += '}';
     }
-    auto text = std::make_shared<std::string>(json::writeCompact(list));
+    *text += ']';
     if (!json::isUtf8(*text)) throw std::runtime_error("the printer list is not valid UTF-8");
     return text;
 }

@@ -50,12 +50,19 @@ long cpuTicks(qint64 pid) {
     return user + system;
 }
 
-// The descriptor limit that leaves a process exactly `free` more descriptors: the limit is on
-// numbers, and a new descriptor takes the lowest free one.
-rlim_t limitLeaving(qint64 pid, int free) {
+std::set<rlim_t> openDescriptors(qint64 pid) {
     std::set<rlim_t> open;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
         open.insert(std::stoul(entry.path().filename().string()));
+    return open;
+}
+
+std::size_t descriptorCount(qint64 pid) { return openDescriptors(pid).size(); }
+
+// The descriptor limit that leaves a process exactly `free` more descriptors: the limit is on
+// numbers, and a new descriptor takes the lowest free one.
+rlim_t limitLeaving(qint64 pid, int free) {
+    const std::set<rlim_t> open = openDescriptors(pid);
     rlim_t number = 0;
     for (int left = free; left > 0; ++number)
         if (open.count(number) == 0) --left;
@@ -107,6 +114,12 @@ TEST_P(Limits, RefusesTheClientOverTheCapUntilOneLeaves) {
 
 TEST_P(Limits, KeepsListeningWithoutSpinningAtTheDescriptorLimit) {
     const qint64 pid = sim_->pid();
+    // One client served and dropped first: a sanitizer's runtime needs descriptors of its own the
+    // first time it checks an object's type, which it would not get at the limit.
+    const std::size_t idle = descriptorCount(pid);
+    ASSERT_TRUE(servedSoon(sim_->address()));
+    for (int wait = 0; wait < 100 && descriptorCount(pid) != idle; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const rlim_t three = limitLeaving(pid, 3);
     const rlimit limit{three, three};
     ASSERT_EQ(::prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &limit, nullptr), 0);
@@ -235,9 +248,10 @@ TEST_F(Methods, ServeTheListFromTheTextBuiltOnceUntilThePrintersChange) {
     ASSERT_TRUE(first.text);
     EXPECT_EQ(table_.at("printers.list").answer(state_, Json::Value()).text, first.text);
     EXPECT_EQ(call("printers.list", Json::Value()).size(), 5u);
-    state_.setPrinters(sim::readPrinters(R"([{"key":"b","displayName":"B","canPrint":false}])"));
+    state_.setPrinters(sim::readPrinters(R"([{"key":"b","displayName":"B \"q\" \\ \n\u0001\u00e9","canPrint":false}])"));
     EXPECT_EQ(*table_.at("printers.list").answer(state_, Json::Value()).text,
-              R"([{"canPrint":false,"displayName":"B","key":"b"}])");
+              "[{\"canPrint\":false,\"displayName\":\"B \\\"q\\\" \\\\ \\u000a\\u0001\xc3\xa9\",\"key\":\"b\"}]");
+    EXPECT_EQ(call("printers.list", Json::Value())[0]["displayName"], "B \"q\" \\ \n\x01\xc3\xa9");
 }
 
 }  // namespace
