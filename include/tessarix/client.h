@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace tessarix {
 
@@ -92,6 +93,12 @@ public:
     Json::Value call(const std::string& method, const Json::Value& params);
     // Fetches the printer list again; printers handed out before stay valid until the next refresh.
     void refreshPrinters();
+
+    // Why the last connectTo failed, as its exception said; "" after a success or before any.
+    std::string connectionFailure() const;
+    // Takes a printer list fetched without this object's connection (the windows fetch without
+    // blocking) as if refreshPrinters had fetched it; it counts as a success.
+    void adoptPrinters(std::vector<Printer> printers);
 
     struct State;
 

@@ -19,6 +19,7 @@ struct Tessarix::State {
     std::unique_ptr<Connection> connection;
     std::int64_t nextId = 1;
     std::vector<std::unique_ptr<Printer>> printers;
+    std::string connectionFailure;
 
     void disconnect() {
         connection.reset();
@@ -64,9 +65,14 @@ struct Tessarix::State {
         } catch (const rpc::ProtocolError& e) {
             malformed("printers.list", e);
         }
+        adopt(std::move(list));
+    }
+
+    void adopt(std::vector<Printer> list) {
         printers.clear();
         printers.reserve(list.size());
         for (Printer& p : list) printers.push_back(std::make_unique<Printer>(std::move(p)));
+        connectionFailure.clear();
     }
 };
 
@@ -89,6 +95,10 @@ void Tessarix::connectTo(Address* address) {
     s.address = address::copy(*address);
     try {
         s.fetchPrinters();
+    } catch (const std::exception& e) {
+        s.disconnect();
+        s.connectionFailure = e.what();
+        throw;
     } catch (...) {
         s.disconnect();
         throw;
@@ -131,6 +141,10 @@ Json::Value Tessarix::call(const std::string& method, const Json::Value& params)
         s.malformed(method, e);
     }
 }
+
+std::string Tessarix::connectionFailure() const { return state_->connectionFailure; }
+
+void Tessarix::adoptPrinters(std::vector<Printer> printers) { state_->adopt(std::move(printers)); }
 
 void Tessarix::refreshPrinters() {
     State& s = *state_;

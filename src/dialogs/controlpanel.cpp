@@ -20,6 +20,8 @@ QPushButton* addButton(QVBoxLayout* column, const QString& name, const QString& 
     auto* button = new QPushButton(text);
     button->setObjectName(name);
     button->setToolTip(tip);
+    button->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QChar(0x2026)));
+    button->setAccessibleDescription(tip);
     column->addWidget(button);
     return button;
 }
@@ -31,14 +33,19 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
                    tr("Tessarix Control Panel")),
       factory_(factory),
       connection_(new QLabel),
-      printers_(new QTreeWidget) {
+      printers_(new QTreeWidget),
+      reachable_(service().connectionFailure().empty() && !service().addressText().empty()) {
     connection_->setObjectName(QStringLiteral("connection"));
+    connection_->setAccessibleName(tr("Connection"));
     connection_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* refreshButton = new QPushButton(tr("&Refresh"));
     refreshButton->setObjectName(QStringLiteral("refresh"));
     refreshButton->setToolTip(tr("Ask the print service for its printers again"));
+    refreshButton->setAccessibleName(tr("Refresh the printers"));
+    refresh_ = refreshButton;
 
     printers_->setObjectName(QStringLiteral("printers"));
+    printers_->setAccessibleName(tr("Printers"));
     printers_->setColumnCount(2);
     printers_->setHeaderLabels({tr("Printer"), tr("Key")});
     printers_->setRootIsDecorated(false);
@@ -70,7 +77,7 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(middle, 1);
-    layout->addWidget(statusLine());
+    layout->addWidget(statusArea());
 
     connect(refreshButton, &QPushButton::clicked, this, &ControlPanel::refresh);
     connect(printers_, &QTreeWidget::itemSelectionChanged, this, &ControlPanel::updateButtons);
@@ -86,27 +93,42 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
     connect(makeThing_, &QPushButton::clicked, this, [this] { openMake(false); });
     connect(makeGCode_, &QPushButton::clicked, this, [this] { openMake(true); });
 
+    orderTabs({refreshButton, printers_, jog_, makeThing_, makeGCode_, firmware_, onboard_});
     showConnection();
     showPrinters();
+    showOffline();
     restoreGeometryOr(QSize(620, 380));
 }
 
 void ControlPanel::refresh() {
-    try {
-        service().refreshPrinters();
-        clearStatus();
-    } catch (const std::exception& e) {
-        showError(tr("Could not fetch the printers: %1").arg(fromUtf8(e.what())));
-    } catch (...) {
-        showError(tr("Could not fetch the printers."));
-    }
+    if (waiting()) return;
+    requestPrinters(
+        tr("fetching the printers"),
+        [this] {
+            reachable_ = true;
+            clearStatus();
+            showConnection();
+            showPrinters();
+        },
+        [this](const QString& cause) {
+            reachable_ = false;
+            showError(tr("Could not fetch the printers: %1").arg(cause));
+            showConnection();
+        });
+}
+
+void ControlPanel::reconnected() {
+    reachable_ = true;
     showConnection();
     showPrinters();
 }
 
+void ControlPanel::waitingChanged() { refresh_->setEnabled(!waiting()); }
+
 void ControlPanel::showConnection() {
     const QString address = fromUtf8(service().addressText());
-    if (service().isConnected()) {
+    // The last outcome decides: an error below never stands next to "Connected".
+    if (reachable_) {
         connection_->setText(tr("Connected to %1").arg(address));
         connection_->setProperty("connected", true);
     } else {

@@ -25,6 +25,8 @@ private:
     // The service's own printer object for the selected row (what the factory expects), or null.
     Printer* selectedPrinter();
     void openMake(bool gcode);
+    void reconnected() override;
+    void waitingChanged() override;
 
     WidgetFactory& factory_;
     QLabel* connection_;
@@ -34,6 +36,9 @@ private:
     QPushButton* makeGCode_;
     QPushButton* firmware_;
     QPushButton* onboard_;
+    QPushButton* refresh_;
+    // Whether the last attempt to reach the service succeeded.
+    bool reachable_;
 };
 
 }  // namespace tessarix::dialogs

@@ -5,31 +5,46 @@
 #include <tessarix/jsonrpcexception.h>
 #include <tessarix/log.h>
 
-#include <QApplication>
+#include "client/asynccall.h"
+
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
-#include <QStyle>
+#include <QTimer>
 
+#include <algorithm>
 #include <ctime>
 
 namespace tessarix::dialogs {
 namespace {
 
-// Keeps the wait cursor up for exactly the length of one blocking request.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 void logFailure(const char* method, const std::string& text) {
     Log::appendToGlobalLog(Log::Metadata(Log::Error, "src/dialogs/dialogwindow", __PRETTY_FUNCTION__, __LINE__,
                                          static_cast<std::int64_t>(std::time(nullptr))))
         << "Request " << method << " failed: " << text << std::endl;
+}
+
+// The frame is there for every severity, so the text sits in the same place whatever came
+// before it; only the colours change.
+QString statusStyle(const QString& severity) {
+    const QString colours = severity == QLatin1String("error")  ? QStringLiteral("color: #8a1111; background: #fbe3e3; border-color: #e0a0a0;")
+                            : severity == QLatin1String("info") ? QStringLiteral("color: #1f3b57; background: #e6eff8; border-color: #b5cbe0;")
+                                                                : QStringLiteral("border-color: transparent;");
+    return QStringLiteral("QLabel { border: 1px solid; border-radius: 3px; padding: 4px; %1 }").arg(colours);
+}
+
+QString couldNotReach(const QString& cause) {
+    return QCoreApplication::translate("tessarix::dialogs::DialogWindow", "The print service could not be reached: %1")
+        .arg(cause);
 }
 
 }  // namespace
@@ -51,23 +66,35 @@ DialogWindow::DialogWindow(TessarixQt& service, QSettings* settings, const QStri
     : QWidget(nullptr),
       service_(service),
       settings_(settings),
-      status_(new QLabel(this)),
+      statusArea_(new QWidget(this)),
+      status_(new QLabel),
+      reconnect_(new QPushButton(tr("Re&connect"))),
       confirm_(messageBoxConfirm()),
-      chooseFile_(fileDialogChooser()) {
+      chooseFile_(fileDialogChooser()),
+      waitTimer_(new QTimer(this)),
+      waitClock_(std::make_unique<QElapsedTimer>()) {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     status_->setObjectName(QStringLiteral("status"));
+    status_->setAccessibleName(tr("Status"));
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    status_->setMinimumHeight(status_->fontMetrics().height() * 2 + 8);
+    status_->setMinimumHeight(status_->fontMetrics().height() * 2 + 10);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    // The severity property drives both the look (style sheet) and what tests read.
-    status_->setStyleSheet(QStringLiteral(
-        "QLabel[severity=\"error\"] { color: #8a1111; background: #fbe3e3; border: 1px solid #e0a0a0;"
-        " border-radius: 3px; padding: 4px; }"
-        "QLabel[severity=\"info\"] { color: #1f3b57; background: #e6eff8; border: 1px solid #b5cbe0;"
-        " border-radius: 3px; padding: 4px; }"));
+    // A long message wraps within the window's width instead of widening it.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    reconnect_->setObjectName(QStringLiteral("reconnect"));
+    reconnect_->setAccessibleName(tr("Reconnect to the print service"));
+    reconnect_->setToolTip(tr("Try to reach the print service again"));
+    reconnect_->hide();
+    auto* row = new QHBoxLayout(statusArea_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(status_, 1);
+    row->addWidget(reconnect_, 0, Qt::AlignVCenter);
+    waitTimer_->setInterval(waitNoticeMs);
+    connect(waitTimer_, &QTimer::timeout, this, &DialogWindow::noticeWait);
+    connect(reconnect_, &QPushButton::clicked, this, &DialogWindow::reconnect);
     clearStatus();
 }
 
@@ -77,29 +104,122 @@ void DialogWindow::setConfirm(Confirm confirm) { confirm_ = std::move(confirm); 
 
 void DialogWindow::setFileChooser(ChooseFile chooser) { chooseFile_ = std::move(chooser); }
 
-std::optional<Json::Value> DialogWindow::request(const char* method, const Json::Value& params) {
+bool DialogWindow::settle(const char* method, const std::function<void()>& read, QString* cause) {
     try {
-        WaitCursor wait;
-        return service_.call(method, params);
+        read();
+        return true;
     } catch (const JsonRpcException& e) {
         logFailure(method, e.message());
-        showError(tr("The print service refused: %1").arg(fromUtf8(e.message())));
+        *cause = fromUtf8(e.message());
+        showError(tr("The print service refused: %1").arg(*cause));
     } catch (const std::exception& e) {
         logFailure(method, e.what());
-        showError(tr("The print service could not be reached: %1").arg(fromUtf8(e.what())));
+        *cause = fromUtf8(e.what());
+        showError(couldNotReach(*cause));
     } catch (...) {
         logFailure(method, "unknown failure");
+        *cause = tr("unknown failure");
         showError(tr("The print service failed for an unknown reason."));
     }
-    return std::nullopt;
+    return false;
+}
+
+void DialogWindow::startCall(const char* method, const Json::Value& params, const QString& doing,
+                             std::function<bool(const AsyncReply& reply)> take) {
+    dropRequest();
+    doing_ = doing;
+    call_ = new AsyncCall(service_.addressText(), method, params,
+                          [this, take = std::move(take)](const AsyncReply& reply) {
+                              call_->deleteLater();
+                              call_ = nullptr;
+                              waitTimer_->stop();
+                              const QString waitText = waitText_;
+                              waitText_.clear();
+                              if (!waitText.isEmpty() && status_->text() == waitText) clearStatus();
+                              waitingChanged();
+                              take(reply);
+                          },
+                          this);
+    waitClock_->start();
+    waitTimer_->start();
+    waitingChanged();
+}
+
+void DialogWindow::request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
+                           OnFailure onFailure) {
+    startCall(method, params, doing, [this, method, onResult = std::move(onResult),
+                                      onFailure = std::move(onFailure)](const AsyncReply& reply) {
+        Json::Value result;
+        QString cause;
+        if (!settle(method, [&] { result = reply.result(); }, &cause)) {
+            if (onFailure) onFailure(cause);
+            return false;
+        }
+        if (status_->property("severity").toString() == QLatin1String("error")) clearStatus();
+        if (onResult) onResult(result);
+        return true;
+    });
+}
+
+void DialogWindow::requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure) {
+    startCall("printers.list", Json::Value(), doing,
+              [this, onResult = std::move(onResult), onFailure = std::move(onFailure)](const AsyncReply& reply) {
+                  QString cause;
+                  if (!settle("printers.list", [&] { service_.adoptPrinters(reply.printers()); }, &cause)) {
+                      if (onFailure) onFailure(cause);
+                      return false;
+                  }
+                  reconnect_->hide();
+                  if (status_->property("severity").toString() == QLatin1String("error")) clearStatus();
+                  if (onResult) onResult();
+                  return true;
+              });
+}
+
+void DialogWindow::dropRequest() {
+    if (!call_) return;
+    // Deleting the call drops its reply; no callback runs.
+    delete call_;
+    call_ = nullptr;
+    waitTimer_->stop();
+    if (!waitText_.isEmpty() && status_->text() == waitText_) clearStatus();
+    waitText_.clear();
+    waitingChanged();
+}
+
+void DialogWindow::noticeWait() {
+    if (!call_) return;
+    waitText_ = tr("Waiting for the print service: %1\u2026 %2 s").arg(doing_).arg(waitClock_->elapsed() / 1000);
+    showInfo(waitText_);
+}
+
+bool DialogWindow::showOffline() {
+    const std::string failure = service_.connectionFailure();
+    if (failure.empty() && !service_.addressText().empty()) return false;
+    showError(failure.empty() ? tr("Not connected to a print service: the address given could not be used.")
+                              : couldNotReach(fromUtf8(failure)));
+    reconnect_->setVisible(!service_.addressText().empty());
+    return true;
+}
+
+void DialogWindow::reconnect() {
+    requestPrinters(tr("reconnecting"), [this] { reconnected(); });
+}
+
+void DialogWindow::orderTabs(const std::vector<QWidget*>& widgets) {
+    QWidget* previous = nullptr;
+    for (QWidget* widget : widgets) {
+        if (previous) setTabOrder(previous, widget);
+        previous = widget;
+    }
+    if (previous) setTabOrder(previous, reconnect_);
 }
 
 void DialogWindow::showStatus(const QString& text, const char* severity) {
     status_->setText(text);
-    status_->setProperty("severity", QString::fromLatin1(severity));
-    // Property selectors in style sheets are only re-evaluated on a re-polish.
-    status_->style()->unpolish(status_);
-    status_->style()->polish(status_);
+    const QString level = QString::fromLatin1(severity);
+    status_->setProperty("severity", level);
+    status_->setStyleSheet(statusStyle(level));
 }
 
 void DialogWindow::showError(const QString& text) { showStatus(text, "error"); }
@@ -127,12 +247,51 @@ void DialogWindow::setSetting(const QString& key, const QVariant& value) {
 
 void DialogWindow::restoreGeometryOr(const QSize& preferred) {
     const QByteArray saved = setting(QStringLiteral("geometry")).toByteArray();
-    if (saved.isEmpty() || !restoreGeometry(saved)) resize(preferred.expandedTo(sizeHint()));
+    if (saved.isEmpty() || !restoreGeometry(saved)) {
+        resize(preferred.expandedTo(sizeHint()));
+        return;
+    }
+    // The screen may have shrunk since, or the file been edited: keep the window on it, whole.
+    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = geometry();
+    frame.setSize(frame.size().boundedTo(available.size()).expandedTo(minimumSizeHint()));
+    frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
+    frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
+    setGeometry(frame);
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    dropRequest();
     setSetting(QStringLiteral("geometry"), saveGeometry());
     QWidget::closeEvent(event);
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+    const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // What a dialog does: the focused button acts, else the default one, when it may.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+            focused->click();
+            return;
+        }
+        for (QPushButton* button : findChildren<QPushButton*>())
+            if (button->isDefault() && button->isVisible()) {
+                button->click();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace tessarix::dialogs

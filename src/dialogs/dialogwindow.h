@@ -1,5 +1,6 @@
-// What every window of the dialog library shares: the service, the settings store, a status
-// line for outcomes and failures, and remembered geometry.
+// What every window of the dialog library shares: the service and requests to it that never
+// block the window, the settings store, a status line for outcomes and failures, a way to
+// reconnect, the keys every dialog answers (Enter, Escape), and remembered geometry.
 #pragma once
 
 #include <tessarix/widgets.h>
@@ -11,10 +12,20 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+class QElapsedTimer;
 class QLabel;
+class QPushButton;
 class QSettings;
+class QTimer;
+
+namespace tessarix {
+class AsyncCall;
+class AsyncReply;
+}  // namespace tessarix
 
 namespace tessarix::dialogs {
 
@@ -38,13 +49,47 @@ public:
     void setFileChooser(ChooseFile chooser);
 
     QLabel* statusLine() const { return status_; }
+    // Whether a request of this window is waiting for the service.
+    bool waiting() const { return call_ != nullptr; }
+
+    // How long a request may wait before the status line says that it waits.
+    static constexpr int waitNoticeMs = 1000;
 
 protected:
+    using OnResult = std::function<void(const Json::Value& result)>;
+    // Gets the cause as the service or the client said it.
+    using OnFailure = std::function<void(const QString& cause)>;
+
     TessarixQt& service() const { return service_; }
 
-    // One request to the service. On failure the window shows what went wrong and the result is
-    // empty; nothing escapes into the event loop.
-    std::optional<Json::Value> request(const char* method, const Json::Value& params);
+    // Sends one request and returns at once. While it runs, waiting() is true (waitingChanged()
+    // runs when it starts and ends, for the window to disable the controls of the action) and,
+    // after waitNoticeMs, the status line says what waits: doing is "submitting the job". A
+    // success clears an error or wait notice from the status line, then runs onResult; a failure
+    // shows in the status line, then runs onFailure. Nothing escapes into the event loop. A new
+    // request drops the reply of a running one, and so does closing the window.
+    void request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
+                 OnFailure onFailure = {});
+    // Fetches the printers anew into the service object, as request does, then runs onResult.
+    void requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure = {});
+    // Drops the reply of the running request, if any.
+    void dropRequest();
+
+    // Runs when waiting() changes.
+    virtual void waitingChanged() {}
+    // Asked before the window closes by any way (Close, Escape, the title bar); false keeps it.
+    virtual bool mayClose() { return true; }
+    // Runs after Reconnect brought the printers, for the window to offer them.
+    virtual void reconnected() {}
+
+    // When the launcher could not reach the service, shows why, offers Reconnect and returns true.
+    bool showOffline();
+
+    // Sets the Tab order to the order given (the visual one), Reconnect last.
+    void orderTabs(const std::vector<QWidget*>& widgets);
+
+    // The status line with the Reconnect button beside it, for the window's layout.
+    QWidget* statusArea() const { return statusArea_; }
 
     void showError(const QString& text);
     void showInfo(const QString& text);
@@ -60,15 +105,30 @@ protected:
     void restoreGeometryOr(const QSize& preferred);
 
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showStatus(const QString& text, const char* severity);
+    void startCall(const char* method, const Json::Value& params, const QString& doing,
+                   std::function<bool(const AsyncReply& reply)> take);
+    // Reads the reply through read (which throws as the client does); a failure is shown and
+    // logged, and gives false and its cause.
+    bool settle(const char* method, const std::function<void()>& read, QString* cause);
+    void noticeWait();
+    void reconnect();
 
     TessarixQt& service_;
     QSettings* settings_;
+    QWidget* statusArea_;
     QLabel* status_;
+    QPushButton* reconnect_;
     Confirm confirm_;
     ChooseFile chooseFile_;
+    AsyncCall* call_ = nullptr;
+    QTimer* waitTimer_;
+    std::unique_ptr<QElapsedTimer> waitClock_;
+    QString doing_;
+    QString waitText_;
 };
 
 }  // namespace tessarix::dialogs

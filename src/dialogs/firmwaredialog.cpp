@@ -41,18 +41,28 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
       upload_(new QPushButton(tr("&Upload"))),
       poll_(new QTimer(this)) {
     current_->setObjectName(QStringLiteral("currentVersion"));
+    current_->setAccessibleName(tr("Installed version"));
     byVersion_->setObjectName(QStringLiteral("sourceVersion"));
+    byVersion_->setAccessibleName(tr("Install a version offered by the service"));
     byFile_->setObjectName(QStringLiteral("sourceFile"));
+    byFile_->setAccessibleName(tr("Install an image file"));
     version_->setObjectName(QStringLiteral("version"));
+    version_->setAccessibleName(tr("Firmware version"));
     imagePath_->setObjectName(QStringLiteral("imagePath"));
+    imagePath_->setAccessibleName(tr("Firmware image file"));
     imagePath_->setPlaceholderText(tr("firmware.hex"));
     imagePath_->setText(setting(QStringLiteral("imagePath")).toString());
     browse_->setObjectName(QStringLiteral("browseImage"));
+    browse_->setAccessibleName(tr("Browse for a firmware image"));
     progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(tr("Upload progress"));
     progress_->setRange(0, 100);
     progress_->setValue(0);
     upload_->setObjectName(QStringLiteral("upload"));
+    upload_->setAccessibleName(tr("Upload the firmware"));
     upload_->setDefault(true);
+    // Asked again only once the last answer came, so a slow service is never asked twice at once.
+    poll_->setSingleShot(true);
     poll_->setInterval(pollIntervalMs);
 
     auto* group = new QButtonGroup(this);
@@ -77,13 +87,14 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
     buttons->addButton(upload_, QDialogButtonBox::AcceptRole);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
+    close->setAccessibleName(tr("Close"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(sourceBox);
     layout->addWidget(progress_);
     layout->addStretch();
-    layout->addWidget(statusLine());
+    layout->addWidget(statusArea());
     layout->addWidget(buttons);
 
     connect(upload_, &QPushButton::clicked, this, &FirmwareDialog::upload);
@@ -94,18 +105,20 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
     connect(poll_, &QTimer::timeout, this, &FirmwareDialog::poll);
     connect(printer_, &PrinterChooser::printerChanged, this, &FirmwareDialog::printerChanged);
 
+    orderTabs({printer_, byVersion_, version_, byFile_, imagePath_, browse_, upload_, close});
     printerChanged();
     restoreGeometryOr(QSize(520, 0));
 }
 
-bool FirmwareDialog::uploading() const { return poll_->isActive(); }
+bool FirmwareDialog::uploading() const { return following_; }
 
 void FirmwareDialog::printerChanged() {
     versionsKnown_ = false;
     current_->setText(tr("\u2014"));
     version_->clear();
     if (!printer_->printer()) {
-        showInfo(tr("No printer selected: choose the connected printer to update."));
+        dropRequest();
+        if (!showOffline()) showInfo(tr("No printer selected: choose the connected printer to update."));
     } else {
         clearStatus();
         fetchVersions();
@@ -113,33 +126,58 @@ void FirmwareDialog::printerChanged() {
     updateActions();
 }
 
-void FirmwareDialog::fetchVersions() {
+void FirmwareDialog::reconnected() { printer_->reload(service()); }
+
+void FirmwareDialog::waitingChanged() { updateActions(); }
+
+bool FirmwareDialog::mayClose() {
+    return !following_ ||
+           confirm(tr("Upload Firmware"),
+                   tr("The upload of %1 goes on in the print service; closing this window only stops showing its "
+                      "progress. Close the window?")
+                       .arg(target_));
+}
+
+Json::Value FirmwareDialog::printerParams() const {
     Json::Value params(Json::objectValue);
     params["printer"] = printer_->key();
-    const std::optional<Json::Value> versions = request("firmware.versions", params);
-    if (!versions) return;
+    return params;
+}
+
+void FirmwareDialog::fetchVersions() {
+    // After an upload the installed version is already known; the list of offers follows.
+    if (!versionsKnown_) current_->setText(tr("Loading\u2026"));
+    request("firmware.versions", printerParams(), tr("reading the firmware versions"),
+            [this](const Json::Value& versions) { showVersions(versions); },
+            [this](const QString&) {
+                if (!versionsKnown_) current_->setText(tr("\u2014"));
+            });
+}
+
+void FirmwareDialog::showVersions(const Json::Value& versions) {
     versionsKnown_ = true;
-    const QString current = displayText(member(*versions, "current"));
+    const QString current = displayText(member(versions, "current"));
     current_->setText(current);
     version_->clear();
-    for (const Json::Value& offered : member(*versions, "available")) {
+    for (const Json::Value& offered : member(versions, "available")) {
         const QString text = displayText(offered);
         version_->addItem(text == current ? tr("%1 (installed)").arg(text) : text, text);
     }
     // Offer the newest by default: that is what a person opening this window usually wants.
     version_->setCurrentIndex(version_->count() - 1);
-    const Json::Value& running = member(*versions, "upload");
+    const Json::Value& running = member(versions, "upload");
     if (running.isObject()) {
         target_ = displayText(member(running, "target"));
         progress_->setValue(intOf(member(running, "progress"), 0));
         showInfo(tr("An upload of %1 is running.").arg(target_));
+        following_ = true;
         poll_->start();
     }
     updateActions();
 }
 
 void FirmwareDialog::updateActions() {
-    const bool idle = !poll_->isActive();
+    const bool idle = !following_ && !waiting();
     const bool printer = printer_->printer().has_value();
     printer_->setEnabled(idle);
     byVersion_->setEnabled(idle && printer);
@@ -159,7 +197,7 @@ void FirmwareDialog::browse() {
 
 void FirmwareDialog::upload() {
     const std::optional<Printer> printer = printer_->printer();
-    if (!printer || poll_->isActive()) return;
+    if (!printer || following_ || waiting()) return;
     Json::Value params(Json::objectValue);
     params["printer"] = printer->key().name();
     QString what;
@@ -198,35 +236,44 @@ void FirmwareDialog::upload() {
     setSetting(QStringLiteral("source"), byVersion_->isChecked() ? QStringLiteral("version") : QStringLiteral("file"));
     if (byFile_->isChecked()) setSetting(QStringLiteral("imagePath"), imagePath_->text().trimmed());
 
-    const std::optional<Json::Value> status = request("firmware.upload", params);
-    if (!status) return;
-    target_ = displayText(member(*status, "target"));
-    showInfo(tr("Uploading %1\u2026").arg(target_));
-    follow(*status);
+    progress_->setValue(0);
+    // From here the service may be installing: closing asks first.
+    following_ = true;
+    target_ = what;
+    request(
+        "firmware.upload", params, tr("starting the upload"),
+        [this](const Json::Value& status) {
+            target_ = displayText(member(status, "target"));
+            showInfo(tr("Uploading %1\u2026").arg(target_));
+            follow(status);
+        },
+        [this](const QString&) {
+            following_ = false;
+            updateActions();
+        });
 }
 
 void FirmwareDialog::poll() {
-    Json::Value params(Json::objectValue);
-    params["printer"] = printer_->key();
-    const std::optional<Json::Value> status = request("firmware.status", params);
-    if (!status) {
-        // The outcome is unknown; stop asking and let the user look again.
-        poll_->stop();
-        progress_->setValue(0);
-        updateActions();
-        return;
-    }
-    follow(*status);
+    request("firmware.status", printerParams(), tr("asking how the upload goes"),
+            [this](const Json::Value& status) { follow(status); },
+            [this](const QString&) {
+                // The outcome is unknown; stop asking and let the user look again.
+                following_ = false;
+                progress_->setValue(0);
+                updateActions();
+            });
 }
 
 void FirmwareDialog::follow(const Json::Value& status) {
     const QString state = displayText(member(status, "state"));
     progress_->setValue(intOf(member(status, "progress"), 0));
     if (state == QLatin1String("running")) {
-        if (!poll_->isActive()) poll_->start();
+        following_ = true;
+        poll_->start();
         updateActions();
         return;
     }
+    following_ = false;
     poll_->stop();
     const QString installed = displayText(member(status, "version"));
     current_->setText(installed);
@@ -235,6 +282,7 @@ void FirmwareDialog::follow(const Json::Value& status) {
         showInfo(tr("Firmware %1 is installed.").arg(installed));
         fetchVersions();
     } else {
+        progress_->setValue(0);
         showError(tr("The upload ended without installing %1; the printer runs %2.").arg(target_, installed));
     }
     updateActions();

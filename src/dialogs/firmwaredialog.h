@@ -31,6 +31,11 @@ public:
 private:
     void printerChanged();
     void fetchVersions();
+    void showVersions(const Json::Value& versions);
+    Json::Value printerParams() const;
+    void waitingChanged() override;
+    void reconnected() override;
+    bool mayClose() override;
     void poll();
     void follow(const Json::Value& status);
     void updateActions();
@@ -48,6 +53,8 @@ private:
     QTimer* poll_;
     QString target_;
     bool versionsKnown_ = false;
+    // An upload runs on the printer and this window follows it.
+    bool following_ = false;
 };
 
 }  // namespace tessarix::dialogs

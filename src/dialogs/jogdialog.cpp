@@ -27,6 +27,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
       step_(new QComboBox),
       homed_(new QLabel) {
     step_->setObjectName(QStringLiteral("step"));
+    step_->setAccessibleName(tr("Step"));
     for (double mm : steps) step_->addItem(tr("%1 mm").arg(mm), mm);
     const int remembered = step_->findData(setting(QStringLiteral("step"), defaultStep).toDouble());
     step_->setCurrentIndex(remembered >= 0 ? remembered : step_->findData(defaultStep));
@@ -43,6 +44,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
     positionRow->addWidget(homed_, 1);
     auto* refresh = new QPushButton(tr("&Update"));
     refresh->setObjectName(QStringLiteral("refreshPosition"));
+    refresh->setAccessibleName(tr("Update the position"));
     refresh->setToolTip(tr("Ask the printer where it is"));
     positionRow->addWidget(refresh);
 
@@ -50,6 +52,8 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
         auto* b = new QPushButton(text);
         b->setObjectName(name);
         b->setToolTip(tip);
+        // "Y+" read aloud says little; the tip says what the button does.
+        b->setAccessibleName(tip);
         b->setMinimumSize(64, 40);
         actions_.push_back(b);
         return b;
@@ -87,7 +91,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
     layout->addWidget(positionBox);
     layout->addLayout(padRow);
     layout->addStretch();
-    layout->addWidget(statusLine());
+    layout->addWidget(statusArea());
 
     connect(xPlus, &QPushButton::clicked, this, [this] { jog('x', 1); });
     connect(xMinus, &QPushButton::clicked, this, [this] { jog('x', -1); });
@@ -101,6 +105,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
             [this] { setSetting(QStringLiteral("step"), step()); });
     connect(printer_, &PrinterChooser::printerChanged, this, &JogDialog::printerChanged);
 
+    orderTabs({printer_, step_, refresh, yPlus, xMinus, homeButton, xPlus, yMinus, zPlus, zMinus});
     printerChanged();
     restoreGeometryOr(QSize(460, 0));
 }
@@ -108,15 +113,31 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
 double JogDialog::step() const { return step_->currentData().toDouble(); }
 
 void JogDialog::printerChanged() {
-    const bool chosen = printer_->printer().has_value();
-    for (QPushButton* action : actions_) action->setEnabled(chosen);
     showPosition(Json::Value());
+    const std::optional<Printer> chosen = printer_->printer();
+    updateActions();
     if (!chosen) {
-        showInfo(tr("No printer selected: choose a connected printer to move."));
+        if (!showOffline()) showInfo(tr("No printer selected: choose a connected printer to move."));
+        return;
+    }
+    if (!chosen->canPrint()) {
+        dropRequest();
+        showInfo(tr("%1 is an archetype, a printer model: it has no axes to move.").arg(printerText(*chosen)));
         return;
     }
     clearStatus();
     fetchPosition();
+}
+
+void JogDialog::reconnected() { printer_->reload(service()); }
+
+void JogDialog::waitingChanged() { updateActions(); }
+
+void JogDialog::updateActions() {
+    const std::optional<Printer> chosen = printer_->printer();
+    // One click, one move: nothing can be asked again while the service has not answered.
+    const bool movable = chosen && chosen->canPrint() && !waiting();
+    for (QPushButton* action : actions_) action->setEnabled(movable);
 }
 
 void JogDialog::showPosition(const Json::Value& position) {
@@ -131,32 +152,37 @@ void JogDialog::showPosition(const Json::Value& position) {
     homed_->setText(!homed.isBool() ? QString() : homed.asBool() ? tr("homed") : tr("not homed"));
 }
 
-void JogDialog::fetchPosition() {
+Json::Value JogDialog::printerParams() const {
     Json::Value params(Json::objectValue);
     params["printer"] = printer_->key();
-    if (const std::optional<Json::Value> position = request("machine.position", params)) showPosition(*position);
+    return params;
+}
+
+void JogDialog::fetchPosition() {
+    homed_->setText(tr("Loading\u2026"));
+    request("machine.position", printerParams(), tr("reading the position"),
+            [this](const Json::Value& position) { showPosition(position); },
+            [this](const QString&) { homed_->clear(); });
 }
 
 void JogDialog::jog(char axis, int direction) {
-    if (!printer_->printer()) return;
-    Json::Value params(Json::objectValue);
-    params["printer"] = printer_->key();
+    if (!printer_->printer() || waiting()) return;
+    Json::Value params = printerParams();
     params["axis"] = std::string(1, axis);
     params["distance"] = direction * step();
-    if (const std::optional<Json::Value> position = request("machine.jog", params)) {
-        showPosition(*position);
-        clearStatus();
-    }
+    request("machine.jog", params, tr("moving %1").arg(QChar(axis).toUpper()),
+            [this](const Json::Value& position) {
+                showPosition(position);
+                clearStatus();
+            });
 }
 
 void JogDialog::home() {
-    if (!printer_->printer()) return;
-    Json::Value params(Json::objectValue);
-    params["printer"] = printer_->key();
-    if (const std::optional<Json::Value> position = request("machine.home", params)) {
-        showPosition(*position);
+    if (!printer_->printer() || waiting()) return;
+    request("machine.home", printerParams(), tr("homing"), [this](const Json::Value& position) {
+        showPosition(position);
         showInfo(tr("All axes are home."));
-    }
+    });
 }
 
 }  // namespace tessarix::dialogs

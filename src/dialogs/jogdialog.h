@@ -28,7 +28,11 @@ public:
 
 private:
     void printerChanged();
+    void updateActions();
     void showPosition(const Json::Value& position);
+    Json::Value printerParams() const;
+    void waitingChanged() override;
+    void reconnected() override;
 
     PrinterChooser* printer_;
     QComboBox* step_;

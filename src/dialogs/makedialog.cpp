@@ -35,13 +35,17 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
     fileInfo_->setWordWrap(true);
     auto* changeFile = new QPushButton(tr("C&hange\u2026"));
     changeFile->setObjectName(QStringLiteral("changeFile"));
+    changeFile->setAccessibleName(model ? tr("Change the model file") : tr("Change the GCode file"));
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(fileInfo_, 1);
     fileRow->addWidget(changeFile);
 
     jobName_->setObjectName(QStringLiteral("jobName"));
+    jobName_->setAccessibleName(tr("Job name"));
     printWhenMade_->setObjectName(QStringLiteral("printWhenMade"));
+    printWhenMade_->setAccessibleName(tr("Print when made"));
     make_->setObjectName(QStringLiteral("make"));
+    make_->setAccessibleName(tr("Make the job"));
     make_->setDefault(true);
 
     auto* form = new QFormLayout;
@@ -51,6 +55,7 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
     if (model) {
         extruder_ = new QComboBox;
         extruder_->setObjectName(QStringLiteral("extruder"));
+        extruder_->setAccessibleName(tr("Extruder"));
         extruder_->addItem(tr("Left"), static_cast<int>(SlicerConfiguration::Left));
         extruder_->addItem(tr("Right"), static_cast<int>(SlicerConfiguration::Right));
         extruder_->setCurrentIndex(extruder_->findData(static_cast<int>(request.extruder)));
@@ -58,6 +63,7 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
 
         profile_ = new QComboBox;
         profile_->setObjectName(QStringLiteral("profile"));
+        profile_->setAccessibleName(tr("Slicing profile"));
         profileSummary_ = new QLabel;
         profileSummary_->setObjectName(QStringLiteral("profileSummary"));
         profileSummary_->setStyleSheet(QStringLiteral("color: palette(mid);"));
@@ -78,11 +84,12 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
     buttons->addButton(make_, QDialogButtonBox::AcceptRole);
     QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
     close->setObjectName(QStringLiteral("close"));
+    close->setAccessibleName(tr("Close"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();
-    layout->addWidget(statusLine());
+    layout->addWidget(statusArea());
     layout->addWidget(buttons);
 
     connect(make_, &QPushButton::clicked, this, &MakeDialog::make);
@@ -95,6 +102,10 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
 
     setFile(request.path);
     if (!request.jobName.isNull()) jobName_->setText(request.jobName);
+    if (model)
+        orderTabs({changeFile, printer_, jobName_, extruder_, profile_, printWhenMade_, make_, close});
+    else
+        orderTabs({changeFile, printer_, jobName_, printWhenMade_, make_, close});
     printerChanged();
     restoreGeometryOr(QSize(520, 0));
 }
@@ -146,9 +157,9 @@ void MakeDialog::printerChanged() {
     wantPrint_ = keep;
     printWhenMade_->setToolTip(canPrint || !printer ? QString() : tr("An archetype can only make files"));
     const QString noPrinter = tr("No printer selected: choose the printer to make this for.");
-    if (!printer)
-        showInfo(noPrinter);
-    else if (statusLine()->text() == noPrinter)
+    if (!printer) {
+        if (!showOffline()) showInfo(noPrinter);
+    } else if (statusLine()->text() == noPrinter)
         clearStatus();
     updateActions();
 }
@@ -161,7 +172,14 @@ void MakeDialog::profileChanged() {
     profileSummary_->setToolTip(profile.file.isEmpty() ? tr("Built-in profile") : profile.file);
 }
 
-void MakeDialog::updateActions() { make_->setEnabled(fileUsable_ && printer_->printer().has_value()); }
+void MakeDialog::updateActions() {
+    // One click, one job: Make stays off until the service has answered.
+    make_->setEnabled(fileUsable_ && printer_->printer().has_value() && !waiting());
+}
+
+void MakeDialog::waitingChanged() { updateActions(); }
+
+void MakeDialog::reconnected() { printer_->reload(service()); }
 
 QString MakeDialog::effectiveJobName() const {
     const QString typed = jobName_->text().trimmed();
@@ -170,7 +188,7 @@ QString MakeDialog::effectiveJobName() const {
 
 void MakeDialog::make() {
     const std::optional<Printer> printer = printer_->printer();
-    if (!printer || !fileUsable_) return;
+    if (!printer || !fileUsable_ || waiting()) return;
     const bool model = request_.kind == MakeRequest::Model;
     const QString name = effectiveJobName();
     Json::Value params(Json::objectValue);
@@ -187,13 +205,14 @@ void MakeDialog::make() {
         params["profile"]["settings"] = profile.settings;
         setSetting(QStringLiteral("profile"), profile.name);
     }
-    const std::optional<Json::Value> job = request("jobs.submit", params);
-    if (!job) return;
-    const QString id = displayText(member(*job, "id"));
-    if (displayText(member(*job, "state")) == QLatin1String("printing"))
-        showInfo(tr("Job %1 \u201c%2\u201d is printing on %3.").arg(id, name, printerText(*printer)));
-    else
-        showInfo(tr("Job %1 \u201c%2\u201d was made for %3.").arg(id, name, printerText(*printer)));
+    const Printer target = *printer;
+    request("jobs.submit", params, tr("submitting the job"), [this, name, target](const Json::Value& job) {
+        const QString id = displayText(member(job, "id"));
+        if (displayText(member(job, "state")) == QLatin1String("printing"))
+            showInfo(tr("Job %1 \u201c%2\u201d is printing on %3.").arg(id, name, printerText(target)));
+        else
+            showInfo(tr("Job %1 \u201c%2\u201d was made for %3.").arg(id, name, printerText(target)));
+    });
 }
 
 }  // namespace tessarix::dialogs

@@ -41,6 +41,8 @@ private:
     void profileChanged();
     void updateActions();
     QString effectiveJobName() const;
+    void waitingChanged() override;
+    void reconnected() override;
 
     MakeRequest request_;
     bool fileUsable_ = false;

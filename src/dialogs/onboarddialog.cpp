@@ -44,7 +44,9 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
     validation_->setWordWrap(true);
     validation_->setStyleSheet(QStringLiteral("color: #8a1111;"));
     reload_->setObjectName(QStringLiteral("reload"));
+    reload_->setAccessibleName(tr("Reload the values from the printer"));
     write_->setObjectName(QStringLiteral("write"));
+    write_->setAccessibleName(tr("Write the changed values"));
     write_->setDefault(true);
 
     auto* top = new QFormLayout;
@@ -53,20 +55,21 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(reload_, QDialogButtonBox::ResetRole);
     buttons->addButton(write_, QDialogButtonBox::AcceptRole);
-    QPushButton* close = buttons->addButton(QDialogButtonBox::Close);
-    close->setObjectName(QStringLiteral("close"));
+    close_ = buttons->addButton(QDialogButtonBox::Close);
+    close_->setObjectName(QStringLiteral("close"));
+    close_->setAccessibleName(tr("Close"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(box_);
     layout->addWidget(validation_);
     layout->addStretch();
-    layout->addWidget(statusLine());
+    layout->addWidget(statusArea());
     layout->addWidget(buttons);
 
     connect(reload_, &QPushButton::clicked, this, &OnboardDialog::reload);
     connect(write_, &QPushButton::clicked, this, &OnboardDialog::write);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(close_, &QPushButton::clicked, this, &QWidget::close);
     connect(printer_, &PrinterChooser::printerChanged, this, &OnboardDialog::printerChanged);
 
     printerChanged();
@@ -74,23 +77,40 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
 }
 
 void OnboardDialog::printerChanged() {
-    if (printer_->currentIndex() == shownPrinterIndex_) return;
-    if (hasChanges() &&
-        !confirm(tr("Onboard Preferences"), tr("Discard the changed values of the printer shown now?"))) {
-        // Stay with the printer whose edits these are.
+    const int wanted = printer_->currentIndex();
+    if (wanted == shownPrinterIndex_) return;
+    if (hasChanges()) {
+        // While the question is open the chooser shows the printer whose edits these are.
+        {
+            const QSignalBlocker blocker(printer_);
+            printer_->setCurrentIndex(shownPrinterIndex_);
+        }
+        if (!confirm(tr("Onboard Preferences"), tr("Discard the changed values of the printer shown now?"))) return;
         const QSignalBlocker blocker(printer_);
-        printer_->setCurrentIndex(shownPrinterIndex_);
-        return;
+        printer_->setCurrentIndex(wanted);
     }
-    shownPrinterIndex_ = printer_->currentIndex();
+    shownPrinterIndex_ = wanted;
     showFields({});
     if (!printer_->printer()) {
-        showInfo(tr("No printer selected: choose the connected printer whose values to edit."));
+        dropRequest();
+        if (!showOffline()) showInfo(tr("No printer selected: choose the connected printer whose values to edit."));
         validate();
         return;
     }
     clearStatus();
     load();
+}
+
+void OnboardDialog::reconnected() {
+    shownPrinterIndex_ = -1;
+    printer_->reload(service());
+}
+
+void OnboardDialog::waitingChanged() { validate(); }
+
+bool OnboardDialog::mayClose() {
+    return !hasChanges() ||
+           confirm(tr("Onboard Preferences"), tr("Discard your changes and close the window? Nothing was written."));
 }
 
 void OnboardDialog::reload() {
@@ -102,24 +122,25 @@ void OnboardDialog::reload() {
 
 void OnboardDialog::load() {
     if (!printer_->printer()) return;
+    showFields({}, tr("Loading\u2026"));
     Json::Value params(Json::objectValue);
     params["printer"] = printer_->key();
-    const std::optional<Json::Value> reply = request("onboard.read", params);
-    if (!reply) {
-        validate();
-        return;
-    }
-    std::vector<OnboardField> fields;
-    QString error;
-    if (!parseOnboardFields(*reply, &fields, &error)) {
-        showError(error);
-        validate();
-        return;
-    }
-    showFields(fields);
+    request(
+        "onboard.read", params, tr("reading the printer's values"),
+        [this](const Json::Value& reply) {
+            std::vector<OnboardField> fields;
+            QString error;
+            if (!parseOnboardFields(reply, &fields, &error)) {
+                showError(error);
+                showFields({});
+                return;
+            }
+            showFields(fields);
+        },
+        [this](const QString&) { showFields({}); });
 }
 
-void OnboardDialog::showFields(const std::vector<OnboardField>& fields) {
+void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QString& placeholder) {
     while (form_->rowCount() > 0) form_->removeRow(0);
     rows_.clear();
     for (const OnboardField& field : fields) {
@@ -145,16 +166,24 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields) {
             row.editor = edit;
         }
         row.editor->setObjectName(name);
+        row.editor->setAccessibleName(field.label);
         row.label->setObjectName(name + QStringLiteral("_label"));
         row.label->setBuddy(row.editor);
         form_->addRow(row.label, row.editor);
         rows_.push_back(row);
     }
     if (fields.empty()) {
-        auto* none = new QLabel(printer_->printer() ? tr("No values read.") : tr("No printer selected."));
+        auto* none = new QLabel(!placeholder.isEmpty()   ? placeholder
+                                : printer_->printer() ? tr("No values read.")
+                                                      : tr("No printer selected."));
+        none->setObjectName(QStringLiteral("placeholder"));
         none->setEnabled(false);
         form_->addRow(none);
     }
+    std::vector<QWidget*> order{printer_};
+    for (const Row& row : rows_) order.push_back(row.editor);
+    order.insert(order.end(), {reload_, write_, close_});
+    orderTabs(order);
     validate();
 }
 
@@ -201,8 +230,9 @@ void OnboardDialog::validate() {
     validation_->setText(problems.join(QLatin1Char('\n')));
     validation_->setVisible(!valid_);
     const bool printer = printer_->printer().has_value();
-    reload_->setEnabled(printer);
-    write_->setEnabled(printer && valid_ && changes > 0);
+    // One click, one write: nothing can be asked again while the service has not answered.
+    reload_->setEnabled(printer && !waiting());
+    write_->setEnabled(printer && valid_ && changes > 0 && !waiting());
     write_->setText(changes == 0   ? tr("&Write Changes")
                     : changes == 1 ? tr("&Write 1 Change")
                                    : tr("&Write %1 Changes").arg(changes));
@@ -210,7 +240,7 @@ void OnboardDialog::validate() {
 
 void OnboardDialog::write() {
     const std::optional<Printer> printer = printer_->printer();
-    if (!printer || !valid_) return;
+    if (!printer || !valid_ || waiting()) return;
     const Json::Value values = changedValues();
     if (values.empty()) return;
     QStringList lines;
@@ -227,17 +257,19 @@ void OnboardDialog::write() {
     params["printer"] = printer->key().name();
     params["values"] = values;
     // On failure the form stays as the user left it, so nothing typed is lost.
-    const std::optional<Json::Value> reply = request("onboard.write", params);
-    if (!reply) return;
-    std::vector<OnboardField> fields;
-    QString error;
-    if (!parseOnboardFields(*reply, &fields, &error)) {
-        showError(tr("The values were written, but the reply cannot be shown: %1").arg(error));
-        return;
-    }
-    showFields(fields);
-    showInfo(tr("Wrote %1 to %2.").arg(lines.size() == 1 ? tr("1 value") : tr("%1 values").arg(lines.size()),
-                                      printerText(*printer)));
+    const Printer target = *printer;
+    const int written = lines.size();
+    request("onboard.write", params, tr("writing the values"), [this, target, written](const Json::Value& reply) {
+        std::vector<OnboardField> fields;
+        QString error;
+        if (!parseOnboardFields(reply, &fields, &error)) {
+            showError(tr("The values were written, but the reply cannot be shown: %1").arg(error));
+            return;
+        }
+        showFields(fields);
+        showInfo(tr("Wrote %1 to %2.").arg(written == 1 ? tr("1 value") : tr("%1 values").arg(written),
+                                          printerText(target)));
+    });
 }
 
 }  // namespace tessarix::dialogs

@@ -40,7 +40,11 @@ private:
 
     void printerChanged();
     void load();
-    void showFields(const std::vector<OnboardField>& fields);
+    // With no fields the form says placeholder, or why there are none.
+    void showFields(const std::vector<OnboardField>& fields, const QString& placeholder = QString());
+    void waitingChanged() override;
+    void reconnected() override;
+    bool mayClose() override;
     QString currentText(const Row& row) const;
     // Checks every field, marks bad and changed ones, and enables the actions.
     void validate();
@@ -51,6 +55,7 @@ private:
     QLabel* validation_;
     QPushButton* reload_;
     QPushButton* write_;
+    QPushButton* close_;
     std::vector<Row> rows_;
     int shownPrinterIndex_ = -1;
     bool valid_ = true;

@@ -10,29 +10,51 @@ QString printerText(const Printer& printer) {
 
 PrinterChooser::PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes,
                                QWidget* parent)
-    : QComboBox(parent) {
+    : QComboBox(parent), offerArchetypes_(offerArchetypes) {
     setObjectName(QStringLiteral("printer"));
-    if (given) printers_.push_back(*given);
+    setAccessibleName(tr("Printer"));
+    if (given) given_ = *given;
+    fill(service);
+    setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PrinterChooser::printerChanged);
+}
+
+void PrinterChooser::fill(const Tessarix& service) {
+    printers_.clear();
+    clear();
+    if (given_) printers_.push_back(*given_);
+    const auto isGiven = [this](const Printer& printer) { return given_ && printer.key() == given_->key(); };
     // The printers are the client's own copies; nothing here can fail, but a chooser must not be
     // the thing that takes a window down.
     try {
         for (const Printer& printer : service.connectedPrinters())
-            if (!given || !(printer.key() == given->key())) printers_.push_back(printer);
-        if (offerArchetypes)
+            if (!isGiven(printer)) printers_.push_back(printer);
+        if (offerArchetypes_)
             for (const Printer& printer : service.archetypePrinters())
-                if (!given || !(printer.key() == given->key())) printers_.push_back(printer);
+                if (!isGiven(printer)) printers_.push_back(printer);
     } catch (const std::exception&) {
     }
 
-    if (!given) addItem(tr("No printer selected"), -1);
+    if (!given_) addItem(tr("No printer selected"), -1);
     for (std::size_t i = 0; i < printers_.size(); ++i) {
         const Printer& printer = printers_[i];
         addItem(printer.canPrint() ? printerText(printer) : tr("%1 \u2013 archetype").arg(printerText(printer)),
                 static_cast<int>(i));
     }
     setCurrentIndex(0);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PrinterChooser::printerChanged);
+}
+
+void PrinterChooser::reload(const Tessarix& service) {
+    const std::string chosen = key();
+    {
+        const QSignalBlocker blocker(this);
+        fill(service);
+        for (int i = 0; i < count(); ++i) {
+            const int index = itemData(i).toInt();
+            if (index >= 0 && printers_[static_cast<std::size_t>(index)].key().name() == chosen) setCurrentIndex(i);
+        }
+    }
+    emit printerChanged();
 }
 
 std::optional<Printer> PrinterChooser::printer() const {

@@ -17,6 +17,10 @@ public:
     // given may be null; archetypes are offered only where they can be of use (making files).
     PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes, QWidget* parent);
 
+    // Offers the service's printers anew (after a reconnect), keeping the choice when it is still
+    // offered. Emits printerChanged when the choice changed.
+    void reload(const Tessarix& service);
+
     // The chosen printer, or nothing while "No printer selected" is shown.
     std::optional<Printer> printer() const;
     // The key of the chosen printer, or "".
@@ -26,6 +30,10 @@ signals:
     void printerChanged();
 
 private:
+    void fill(const Tessarix& service);
+
+    std::optional<Printer> given_;
+    bool offerArchetypes_;
     std::vector<Printer> printers_;
 };
 

@@ -108,6 +108,7 @@ private slots:
         // Archetypes have no axes to move, so only connected printers are offered.
         QCOMPARE(offered, (QStringList{"No printer selected", "Dual Bench (dual-01)", "Single Desk (single-02)"}));
         chooser->setCurrentIndex(2);
+        QVERIFY(settle(window));
         QVERIFY(child<QPushButton>(window, "jogYPlus")->isEnabled());
         QCOMPARE(statusSeverity(window), QString());
         chooseStep(window, 1);

@@ -181,6 +181,7 @@ private slots:
         // Archetypes can make files, so they are offered here too.
         QCOMPARE(chooser->count(), 4);
         chooser->setCurrentIndex(chooser->findText(QStringLiteral("Dual Bench (dual-01)")));
+        QVERIFY(settle(window));
         QVERIFY(child<QPushButton>(window, "make")->isEnabled());
         QCOMPARE(statusSeverity(window), QString());
         click(window, "make");

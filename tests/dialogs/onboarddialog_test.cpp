@@ -81,6 +81,7 @@ private slots:
 
         auto* chooser = child<QComboBox>(window, "printer");
         chooser->setCurrentIndex(chooser->findText(QStringLiteral("Dual Bench (dual-01)")));
+        QVERIFY(settle(window));
         QCOMPARE(text(window, "field_machineName"), QStringLiteral("Dual Bench"));
         QCOMPARE(statusSeverity(window), QString());
     }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -24,12 +25,18 @@ constexpr int startMs = 10000;
 constexpr int stopMs = 5000;
 }  // namespace
 
-Sim::Sim(const QStringList& extraArguments) {
+Sim::Sim(const QStringList& extraArguments, Start when) : extraArguments_(extraArguments) {
+    if (when == Now) start();
+}
+
+std::string Sim::plannedAddress() const { return "unix:" + dir_.filePath(QStringLiteral("sim.socket")).toStdString(); }
+
+void Sim::start() {
     const QString printers = writeFile(dir_, QStringLiteral("printers.json"), printersJson);
     process_.setProgram(QStringLiteral(TESSARIX_SIM_PATH));
-    process_.setArguments(QStringList{QStringLiteral("--listen"), QStringLiteral("unix:") + dir_.filePath("sim.socket"),
+    process_.setArguments(QStringList{QStringLiteral("--listen"), QString::fromStdString(plannedAddress()),
                                       QStringLiteral("--printers"), printers} +
-                          extraArguments);
+                          extraArguments_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
     if (!process_.waitForStarted(startMs)) return;
@@ -96,14 +103,32 @@ tessarix::Printer* Service::printer(const std::string& key) {
     return nullptr;
 }
 
-QWidget* findWindow(const QString& name) {
+QWidget* findWindowNow(const QString& name) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->objectName() == name && window->isVisible()) return window;
     return nullptr;
 }
 
+bool settle(QWidget* window) {
+    auto* dialog = qobject_cast<tessarix::dialogs::DialogWindow*>(window);
+    if (!dialog) return false;
+    const QPointer<tessarix::dialogs::DialogWindow> alive(dialog);
+    return QTest::qWaitFor([&] { return !alive || !alive->waiting(); }, settleMs);
+}
+
+QWidget* findWindow(const QString& name) {
+    QWidget* window = findWindowNow(name);
+    if (window) settle(window);
+    return window;
+}
+
 void closeAllWindows() {
-    for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        // Whatever a test left unsaved or running, nobody is there to answer a question.
+        if (auto* dialog = qobject_cast<tessarix::dialogs::DialogWindow*>(window))
+            dialog->setConfirm([](QWidget*, const QString&, const QString&) { return true; });
+        window->close();
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -126,6 +151,7 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 void click(QWidget* window, const char* name) {
     QTest::mouseClick(child<QPushButton>(window, name), Qt::LeftButton);
+    settle(window);
 }
 
 }  // namespace dialogs_test

@@ -25,13 +25,17 @@ extern const char* const printersJson;
 // object goes, whatever state the test left it in.
 class Sim {
 public:
-    explicit Sim(const QStringList& extraArguments = {});
+    enum Start { Now, Later };
+    // Later: plannedAddress() is known at once, the service listens only after start().
+    explicit Sim(const QStringList& extraArguments = {}, Start when = Now);
     ~Sim();
     Sim(const Sim&) = delete;
     Sim& operator=(const Sim&) = delete;
 
+    void start();
     bool listening() const { return !address_.empty(); }
     const std::string& address() const { return address_; }
+    std::string plannedAddress() const;
 
     // The service stops answering but keeps its socket, as a hung service would.
     void pause();
@@ -44,6 +48,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QStringList extraArguments_;
     QProcess process_;
     std::string address_;
     bool paused_ = false;
@@ -64,8 +69,17 @@ struct Service {
     tessarix::WidgetFactory factory;
 };
 
-// The visible top-level window with this objectName, or null.
+// How long settle waits at most: longer than any bounded wait of the client in these tests.
+constexpr int settleMs = 20000;
+
+// Lets the event loop run until the window's request has been answered (or the window is gone);
+// false when it still waits after settleMs.
+bool settle(QWidget* window);
+
+// The visible top-level window with this objectName, or null; findWindow first lets the requests
+// it made on opening be answered, findWindowNow does not wait.
 QWidget* findWindow(const QString& name);
+QWidget* findWindowNow(const QString& name);
 
 template <class Window>
 Window* find(const QString& name) {
@@ -80,10 +94,11 @@ Child* child(QWidget* window, const char* name) {
     return found;
 }
 
-// Clicks the push button of window with this objectName.
+// Clicks the push button of window with this objectName and lets the request it made settle.
 void click(QWidget* window, const char* name);
 
-// Closes every window and lets Qt delete them, so each test starts with none.
+// Closes every window (answering yes to any question) and lets Qt delete them, so each test
+// starts with none.
 void closeAllWindows();
 
 // The severity ("error", "info" or "") and text of a window's status line.
