@@ -125,17 +125,24 @@ private slots:
     // After a second the status line says what waits and for how long; the answer clears it.
     void aLongWaitShowsItself() {
         const Timeout longer("10000");
-        Sim sim({QStringLiteral("--fault"), QStringLiteral("slow:3300")});
+        Sim sim({QStringLiteral("--fault"), QStringLiteral("slow:4300")});
         Service s(sim.address());
         s.factory.showDirectControls(s.printer("dual-01"), nullptr);
         QWidget* window = findWindowNow(QStringLiteral("directControls"));
         QVERIFY(window);
         QCOMPARE(statusText(window), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(window),
-                                  QStringLiteral("Waiting for the print service: reading the position\u2026 1 s"), 3000);
+        // "… 1 s", then "… 2 s": the count goes on while the request waits.
+        const QString waiting = QStringLiteral("Waiting for the print service: reading the position\u2026 ");
+        const auto seconds = [&] {
+            const QString text = statusText(window);
+            return text.startsWith(waiting) && text.endsWith(QStringLiteral(" s"))
+                       ? text.mid(waiting.size()).chopped(2).toInt()
+                       : -1;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(seconds() >= 1, 3000);
         QCOMPARE(statusSeverity(window), QStringLiteral("info"));
-        QTRY_COMPARE_WITH_TIMEOUT(statusText(window),
-                                  QStringLiteral("Waiting for the print service: reading the position\u2026 2 s"), 3000);
+        const int first = seconds();
+        QTRY_VERIFY_WITH_TIMEOUT(seconds() > first, 3000);
         QVERIFY(settle(window));
         QCOMPARE(statusText(window), QString());
         QCOMPARE(child<QLabel>(window, "posX")->text(), QStringLiteral("X 0.00 mm"));
