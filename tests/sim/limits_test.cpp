@@ -174,6 +174,33 @@ TEST_P(Limits, RefusesARequestLineLongerThanTheBoundAndClosesTheConnection) {
     EXPECT_TRUE(servedSoon(sim_->address()));
 }
 
+TEST(Replies, ThatWaitUnsentHoldBackTheClientsNextRequestsUntilItReads) {
+    // Four replies of about 10 MiB asked for at once: past 16 MiB unsent the service stops
+    // reading the client's requests, and goes on when the client has taken the replies.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string printers = "[";
+    const std::string name(10 * 1024, 'n');
+    for (int i = 0; i < 1000; ++i)
+        printers += std::string(i ? "," : "") + R"({"key":"k)" + std::to_string(i) + R"(","displayName":")" + name +
+                    R"(","canPrint":false})";
+    const QString file = testing_sim::writeFile(dir, "printers.json", printers + "]");
+    SimProcess sim({"--listen", "unix:" + dir.filePath("sim.socket"), "--printers", file});
+    ASSERT_TRUE(sim.listening()) << sim.standardError();
+    RawClient client(sim.address());
+    std::string requests;
+    for (int id = 1; id <= 4; ++id)
+        requests += R"({"jsonrpc":"2.0","method":"printers.list","id":)" + std::to_string(id) + "}\n";
+    ASSERT_TRUE(client.send(requests));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it fill what it may
+    for (int id = 1; id <= 4; ++id) {
+        const std::string reply = client.readLine(10000).value_or("");
+        EXPECT_EQ(reply.rfind(R"({"id":)" + std::to_string(id) + ",", 0), 0u) << id;
+        EXPECT_GT(reply.size(), 1000 * name.size()) << id;
+        EXPECT_EQ(sim::json::check(reply), "") << id;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, Limits, testing::Values("unix", "tcp"),
                          [](const auto& info) { return std::string(info.param); });
 
