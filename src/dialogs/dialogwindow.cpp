@@ -247,20 +247,29 @@ void DialogWindow::setSetting(const QString& key, const QVariant& value) {
 
 void DialogWindow::restoreGeometryOr(const QSize& preferred) {
     const QByteArray saved = setting(QStringLiteral("geometry")).toByteArray();
-    if (saved.isEmpty() || !restoreGeometry(saved)) {
-        resize(preferred.expandedTo(sizeHint()));
-        return;
-    }
-    // The screen may have shrunk since, or the file been edited: keep the window on it, whole.
-    const QScreen* screen = QGuiApplication::screenAt(geometry().center());
-    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (saved.isEmpty() || !restoreGeometry(saved)) resize(preferred.expandedTo(sizeHint()));
+}
+
+void DialogWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // As in a dialog, Enter on a focused button presses that button, not the default one.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+    // The screen may have shrunk since the geometry was saved, or the file been edited: the window
+    // comes back on it, whole, frame included (known only now that the window exists).
+    const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen) screen = this->screen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
-    QRect frame = geometry();
-    frame.setSize(frame.size().boundedTo(available.size()).expandedTo(minimumSizeHint()));
-    frame.moveLeft(std::max(available.left(), std::min(frame.left(), available.right() + 1 - frame.width())));
-    frame.moveTop(std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - frame.height())));
-    setGeometry(frame);
+    const QRect frame = frameGeometry();
+    if (available.contains(frame)) return;
+    const QSize margins = frame.size() - size();
+    const QSize fitting = (available.size() - margins).boundedTo(size()).expandedTo(minimumSizeHint());
+    resize(fitting);
+    const QSize outer = fitting + margins;
+    move(std::max(available.left(), std::min(frame.left(), available.right() + 1 - outer.width())),
+         std::max(available.top(), std::min(frame.top(), available.bottom() + 1 - outer.height())));
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
@@ -280,11 +289,8 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        // What a dialog does: the focused button acts, else the default one, when it may.
-        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
-            focused->click();
-            return;
-        }
+        // What a dialog does: the default button acts, when it may (a focused button took the
+        // key itself).
         for (QPushButton* button : findChildren<QPushButton*>())
             if (button->isDefault() && button->isVisible()) {
                 button->click();

@@ -106,6 +106,7 @@ protected:
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void showStatus(const QString& text, const char* severity);
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<QElapsedTimer> waitClock_;
     QString doing_;
     QString waitText_;
+    bool placed_ = false;
 };
 
 }  // namespace tessarix::dialogs

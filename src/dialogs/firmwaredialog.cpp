@@ -78,6 +78,11 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
     sources->addWidget(imagePath_, 1, 1);
     sources->addWidget(browse_, 1, 2);
     sources->setColumnStretch(1, 1);
+    // Qt 5 names a combo box for screen readers by the label whose buddy it is, not by its
+    // accessible name; the radio button beside it says the same to the eye.
+    auto* versionLabel = new QLabel(tr("Firmware version"), sourceBox);
+    versionLabel->setBuddy(version_);
+    versionLabel->hide();
 
     auto* form = new QFormLayout;
     form->addRow(tr("Printer:"), printer_);
