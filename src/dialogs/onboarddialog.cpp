@@ -43,6 +43,10 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
     validation_->setObjectName(QStringLiteral("validation"));
     validation_->setWordWrap(true);
     validation_->setStyleSheet(QStringLiteral("color: #8a1111;"));
+    // Room for two lines, always kept: messages come and go without the window growing each
+    // time. The first problem shows, the tool tip lists them all.
+    validation_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    validation_->setFixedHeight(validation_->fontMetrics().lineSpacing() * 2 + 4);
     reload_->setObjectName(QStringLiteral("reload"));
     reload_->setAccessibleName(tr("Reload the values from the printer"));
     write_->setObjectName(QStringLiteral("write"));
@@ -227,8 +231,10 @@ void OnboardDialog::validate() {
         row.editor->setToolTip(ok ? QString() : error);
     }
     valid_ = problems.isEmpty();
-    validation_->setText(problems.join(QLatin1Char('\n')));
-    validation_->setVisible(!valid_);
+    validation_->setText(problems.isEmpty()     ? QString()
+                         : problems.size() == 1 ? problems.first()
+                                                : tr("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
+    validation_->setToolTip(problems.join(QLatin1Char('\n')));
     const bool printer = printer_->printer().has_value();
     // One click, one write: nothing can be asked again while the service has not answered.
     reload_->setEnabled(printer && !waiting());

@@ -370,6 +370,32 @@ private slots:
         QCOMPARE(seen, order);
     }
 
+    // Validation messages come and go; the window keeps its size.
+    void validationMessagesDoNotGrowTheWindow() {
+        Sim sim;
+        Service s(sim.address());
+        QWidget* window = open(s, QStringLiteral("onboardPreferences"), "dual-01");
+        QTest::qWait(50);
+        const QSize before = window->size();
+        const auto type = [&](const char* field, const QString& text) {
+            auto* edit = child<QLineEdit>(window, field);
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+            QCoreApplication::processEvents();
+        };
+        for (int round = 0; round < 3; ++round) {
+            type("field_extruderTemperature", QStringLiteral("999"));
+            type("field_platformTemperature", QStringLiteral("-1"));
+            type("field_machineName", QStringLiteral("A name that is far too long for the printer"));
+            QVERIFY(!child<QLabel>(window, "validation")->text().isEmpty());
+            type("field_extruderTemperature", QStringLiteral("230"));
+            type("field_platformTemperature", QStringLiteral("110"));
+            type("field_machineName", QStringLiteral("Dual Bench"));
+        }
+        QTest::qWait(50);
+        QCOMPARE(window->size(), before);
+    }
+
     // A remembered place from a larger screen is brought back onto this one, whole.
     void aRememberedGeometryIsClampedToTheScreen() {
         Sim sim;
