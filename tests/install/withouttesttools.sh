@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the package with scripts/package while CMake refuses to find GoogleTest and Google
 # Benchmark: configuring and building without tests and benchmarks must need neither. Leaves the
-# build and its .deb in BUILD for the package test.
-# Usage: withouttesttools.sh SOURCE-DIR BUILD
+# build and its .deb in BUILD for the package test. QT-MAJOR picks the Qt the package is built with.
+# Usage: withouttesttools.sh SOURCE-DIR BUILD [QT-MAJOR]
 set -euo pipefail
-source_dir=$1 build=$2
+source_dir=$1 build=$2 qt_major=${3:-}
 
-"$source_dir/scripts/package" "$build" "$build/out" \
+"$source_dir/scripts/package" "$build" "$build/out" ${qt_major:+"-DTESSARIX_QT_MAJOR=$qt_major"} \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 
 grep -qx 'BUILD_TESTING:BOOL=OFF' "$build/CMakeCache.txt" || { echo "BUILD_TESTING is not off" >&2; exit 1; }
