@@ -370,6 +370,33 @@ private slots:
         QCOMPARE(seen, order);
     }
 
+    // The status line keeps its frame and padding whichever message came first and whichever
+    // came after it.
+    void theStatusLineKeepsItsPadding() {
+        Sim sim;
+        Service s(sim.address());
+        QWidget* window = open(s, QStringLiteral("directControls"), nullptr);
+        auto* status = qobject_cast<DialogWindow*>(window)->statusLine();
+        QCOMPARE(statusSeverity(window), QStringLiteral("info"));
+        const auto padding = [status] {
+            const QRect inner = status->contentsRect();
+            return QMargins(inner.left(), inner.top(), status->width() - 1 - inner.right(),
+                            status->height() - 1 - inner.bottom());
+        };
+        const QMargins first = padding();
+        QVERIFY2(first.left() >= 4 && first.top() >= 4, qPrintable(QString::number(first.left())));
+        auto* chooser = child<QComboBox>(window, "printer");
+        chooser->setCurrentIndex(1);
+        QVERIFY(settle(window));
+        QCOMPARE(statusSeverity(window), QString());
+        QCOMPARE(padding(), first);
+        auto* step = child<QComboBox>(window, "step");
+        step->setCurrentIndex(step->findData(50.0));
+        click(window, "jogXMinus");
+        QCOMPARE(statusSeverity(window), QStringLiteral("error"));
+        QCOMPARE(padding(), first);
+    }
+
     // Validation messages come and go; the window keeps its size.
     void validationMessagesDoNotGrowTheWindow() {
         Sim sim;
