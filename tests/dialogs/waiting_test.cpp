@@ -10,7 +10,6 @@
 #include <tessarix/log.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,10 +100,8 @@ private slots:
         QFETCH(QString, loadingWidget);
         Sim sim(slow);
         Service s(sim.address());
-        QElapsedTimer clock;
-        clock.start();
         windowNamed(window).open(s, QString());
-        QVERIFY(clock.elapsed() < slowMs / 2);
+        // Shown while its first request still waits: opening did not wait for the answer.
         QWidget* shown = findWindowNow(window);
         QVERIFY(shown);
         QVERIFY(dialog(shown)->waiting());
