@@ -78,10 +78,29 @@ bool startOffscreenWithoutDisplay(int count, char** vector) {
 }
 
 // The local 8-bit encoding is the codec the process holds for the locale: UTF-8 unless something in
-// the process chose another. Qt 6's own conversion ignores that choice, so both versions ask the
+// the process chose another. Qt 6's own conversions ignore that choice, so both versions ask the
 // codec directly.
 QString decodeLocal8Bit(const char* text) {
     return QTextCodec::codecForLocale()->toUnicode(text);
+}
+
+QByteArray encodeLocal8Bit(const QString& text) {
+    return QTextCodec::codecForLocale()->fromUnicode(text);
+}
+
+// Qt 5 scales the windows for the screen's DPI only when the user asks for it, and rounds the
+// factor; Qt 6 always scales and keeps fractions. Both builds keep Qt 5's defaults, and the user's
+// own settings (the same variables on both, Qt 5's older QT_AUTO_SCREEN_SCALE_FACTOR included)
+// still decide.
+void keepQt5ScalingDefaults() {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+        const bool asked = qEnvironmentVariableIntValue("QT_AUTO_SCREEN_SCALE_FACTOR") != 0;
+        qputenv("QT_ENABLE_HIGHDPI_SCALING", asked ? "1" : "0");
+    }
+    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"))
+        qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
+#endif
 }
 
 void requireDisplay() {
@@ -130,7 +149,7 @@ bool isAbsent(const char* argument) { return argument == nullptr || *argument ==
 
 // Whether a machine argument is well formed but its number does not fit an int.
 bool isOutOfRangeNumber(const char* text) {
-    QString number = QString::fromLocal8Bit(text).trimmed();
+    QString number = decodeLocal8Bit(text).trimmed();
     if (number.startsWith(QLatin1String("a"))) number = number.mid(1);
     static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
     bool converted = false;
@@ -150,6 +169,11 @@ QSettings* sharedSettings() {
     static QSettings* store = nullptr;
     if (store == nullptr) {
         store = new QSettings(QSettings::IniFormat, QSettings::UserScope, "Vandrel", "Lumiform");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        // Qt 6 reads and writes INI files as UTF-8 only; Qt 5 is told the same, so that both builds
+        // write the same bytes and each reads what the other wrote.
+        store->setIniCodec("UTF-8");
+#endif
         // Registered right after construction so that the store outlives main's objects, also
         // when the process ends through exit.
         std::atexit([] {
@@ -197,7 +221,9 @@ option::ArgVerdict checkMachineArgument(const option::Occurrence& occurrence, bo
 const char* parseMachineArgument(const char* text, bool* archetype, int* index) {
     const QString trimmed = decodeLocal8Bit(text).trimmed();
     *archetype = trimmed.startsWith(QLatin1String("a"), Qt::CaseSensitive);
-    const QString number = *archetype ? trimmed.mid(1) : trimmed;
+    QString number = *archetype ? trimmed.mid(1) : trimmed;
+    // Qt 5 reads U+2212 MINUS SIGN as a minus in integers, Qt 6 does not; both read it as Qt 5 did.
+    number.replace(QChar(0x2212), QLatin1Char('-'));
     bool converted = false;
     *index = number.toInt(&converted, 10);
     if (!converted) return "format must be [a]<n>, where <n> is an integer";
@@ -409,6 +435,7 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
 int main(int argc, char** argv) {
     occupyClosedStandardDescriptors();
     noDisplay = startOffscreenWithoutDisplay(argc, argv);
+    keepQt5ScalingDefaults();
     QApplication application(argc, argv);
     // Any failure that reaches this level is reported with status 2: a calling script must not
     // mistake it for a normal run.
@@ -424,7 +451,7 @@ int main(int argc, char** argv) {
         QDir logDirectory = home;
         logDirectory.cd("Logs");
         const QString logPath = logDirectory.filePath("tessarix-ui.log");
-        const QByteArray logPathBytes = logPath.toLocal8Bit();
+        const QByteArray logPathBytes = encodeLocal8Bit(logPath);
         // Without a home, Qt's home directory is the root directory: a log there would be a file
         // of the whole machine's (and written as root, one in /).
         if (qEnvironmentVariableIsEmpty("HOME")) {

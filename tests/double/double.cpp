@@ -9,10 +9,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
 #include <QTimer>
+#include <QVariant>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,6 +50,25 @@ Json::Value describeSettings(QSettings* settings) {
         described["application"] = settings->applicationName().toStdString();
     }
     return described;
+}
+
+// Reads the settings the script names (what the file held before this run), then writes its values.
+void useSettings(QSettings* settings) {
+    const Json::Value& wanted = double_script::script()["settings"];
+    if (settings == nullptr || !wanted.isObject()) return;
+    Json::Value read(Json::objectValue);
+    for (const Json::Value& key : wanted["read"]) {
+        const QVariant value = settings->value(QString::fromStdString(key.asString()));
+        read[key.asString()] = value.isValid() ? text(value.toString()) : Json::Value();
+    }
+    Json::Value fields;
+    fields["values"] = read;
+    trace("settingsRead", fields);
+    const Json::Value& written = wanted["write"];
+    for (const std::string& key : written.getMemberNames())
+        settings->setValue(QString::fromStdString(key),
+                           QString::fromStdString(written[key].asString()));
+    settings->sync();
 }
 
 // A window was "shown": the event loop ends by itself with the scripted result.
@@ -169,7 +190,10 @@ const MachineName& Printer::key() const { return key_; }
 bool Printer::operator<(const Printer& other) const { return key_ < other.key_; }
 
 void Tessarix::initialize() {
-    trace("initialize");
+    // The application exists by now: the scale its windows would get is known.
+    Json::Value fields;
+    fields["devicePixelRatio"] = qGuiApp ? qGuiApp->devicePixelRatio() : 0.0;
+    trace("initialize", fields);
     maybeThrow("initialize");
     // Qt on Linux decodes the local 8-bit encoding as UTF-8 whatever the locale says; a script can
     // choose another codec to show which texts the launcher decodes from it.
@@ -300,6 +324,7 @@ namespace ui {
 TessarixHandle::TessarixHandle(QSettings* settings) {
     trace("handle", describeSettings(settings));
     maybeThrow("handle");
+    useSettings(settings);
     service_ = std::make_unique<TessarixQt>(settings);
 }
 

@@ -8,7 +8,9 @@
 //                     | {"type": "logic_error", "what": "text"}  // a std::exception, no runtime_error
 //                     | {"type": "other"}},                       // not a std::exception
 //   "exec": 7,           // what the event loop returns once a window was shown
-//   "localeCodec": "ISO-8859-1"   // the codec Qt takes for the local 8-bit encoding
+//   "localeCodec": "ISO-8859-1",  // the codec Qt takes for the local 8-bit encoding
+//   "settings": {"read": ["group/key", ...],          // traced as settingsRead {"values": {...}}
+//                "write": {"group/key": "text", ...}}  // then written into the store and synced
 // }
 // Calls that can throw: initialize, handle, factory, createOnDiskLog, setGlobalLog,
 // setGlobalProfileDirectory, defaultAddress, parse, connectTo, printers, canPrint,

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
@@ -294,6 +295,69 @@ TEST_F(Launcher, SettingsStoreIsTheOneUserScopeIniFileOfTheProcess) {
     }
 }
 
+// Qt 6 knows only UTF-8 in INI files: every build writes it, so that each reads what another wrote.
+TEST_F(Launcher, SettingsFileHoldsUtf8) {
+    Json::Value script = fleet();
+    Json::Value& written = script["settings"]["write"];
+    written["firmwareUpload/imagePath"] = "/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin";
+    written["makeThingDialog/profile"] = "Gr\xc3\xb6\xc3\x9f" "e";
+    ASSERT_EQ(home.run({"--list"}, withScript(script)).status, 0);
+    QFile file(home.path() + "/.config/Vandrel/Lumiform.ini");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(),
+              "[firmwareUpload]\n"
+              "imagePath=/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin\n"
+              "\n"
+              "[makeThingDialog]\n"
+              "profile=Gr\xc3\xb6\xc3\x9f" "e\n");
+}
+
+TEST_F(Launcher, SettingsAreReadFromUtf8AndFromEscapes) {
+    home.makeDirectory(".config/Vandrel");
+    QFile file(home.path() + "/.config/Vandrel/Lumiform.ini");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // What Qt 5 writes by default beside raw UTF-8.
+    file.write("[firmwareUpload]\nimagePath=/home/ada/caf\\xe9 \\x20ac.bin\n"
+               "[makeThingDialog]\nprofile=Gr\xc3\xb6\xc3\x9f" "e\n");
+    file.close();
+    Json::Value script = fleet();
+    script["settings"]["read"].append("firmwareUpload/imagePath");
+    script["settings"]["read"].append("makeThingDialog/profile");
+    const LauncherRun run = home.run({"--list"}, withScript(script));
+    const Json::Value* read = run.find("settingsRead");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ((*read)["values"]["firmwareUpload/imagePath"].asString(),
+              "/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin");
+    EXPECT_EQ((*read)["values"]["makeThingDialog/profile"].asString(), "Gr\xc3\xb6\xc3\x9f" "e");
+}
+
+// Qt 6 follows the screen's DPI by itself, Qt 5 only when the user asks; windows keep Qt 5's way.
+TEST_F(Launcher, WindowsAreScaledOnlyWhenTheUserAsks) {
+    const QString screen = home.path() + "/screen.json";
+    QFile file(screen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"screens": [{"name": "dense", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                   "logicalDpi": 192, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    const struct {
+        const char* variable;
+        const char* value;
+        double ratio;
+    } cases[] = {{"QT_SCALE_FACTOR", "<unset>", 1.0}, {"QT_SCALE_FACTOR", "2", 2.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        LauncherOptions options;
+        options.script = fleet();
+        options.environment = {{"QT_QPA_PLATFORM", "offscreen:configfile=" + screen},
+                               {"QT_ENABLE_HIGHDPI_SCALING", "<unset>"},
+                               {"QT_AUTO_SCREEN_SCALE_FACTOR", "<unset>"},
+                               {c.variable, c.value}};
+        const LauncherRun run = home.run({"--control-panel"}, options);
+        ASSERT_NE(run.find("initialize"), nullptr);
+        EXPECT_EQ((*run.find("initialize"))["devicePixelRatio"].asDouble(), c.ratio);
+    }
+}
+
 // ---- The command line ------------------------------------------------------------------------
 
 struct CommandCase {
@@ -400,6 +464,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid machine argument: must be positive\n", refused},
         CommandCase{"BadLaterOccurrenceStillRefused", {"-m", "0", "-m", "a-3"}, noEnvironment, 1,
                     "Invalid machine argument: must be positive\n", refused},
+        // U+2212 MINUS SIGN is a minus to the integer conversion.
+        CommandCase{"MachineNegativeWithMinusSign", {"-m", "\xe2\x88\x92" "1"}, noEnvironment, 1,
+                    "Invalid machine argument: must be positive\n", refused},
         CommandCase{"LogLevelError", {"--log-level=error"}, noEnvironment, 5, "", threshold(0)},
         CommandCase{"LogLevelInfoAsNextWord", {"--log-level", "info"}, noEnvironment, 5, "",
                     threshold(1)},
@@ -499,6 +566,8 @@ INSTANTIATE_TEST_SUITE_P(
                     selected("showFirmwareUploadDialog", "beta")},
         CommandCase{"Blanks", {"-m", " 1 ", "--onboard-preferences"}, noEnvironment, 5, "",
                     selected("showOnboardPreferences", "beta")},
+        CommandCase{"ArchetypeMinusSignZero", {"-m", "a\xe2\x88\x92" "0", "--direct-controls"},
+                    noEnvironment, 5, "", selected("showDirectControls", "alpha")},
         CommandCase{"OutOfRangeKeepsBlanksAndRunsWithNull", {"-m", " 2 ", "--direct-controls"},
                     noEnvironment, 5, "Invalid machine ' 2 ' specified\n",
                     selected("showDirectControls", "<null>")},
@@ -699,7 +768,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Launcher, MachineArgumentsThatAreNoNumberAreRefused) {
     // Qt's own integer conversion decides what a number is.
     for (const char* argument :
-         {"A0", "a", "x1", "1.5", "0x10", "   ", "a 1x", "2147483648", "a-2147483649"}) {
+         {"A0", "a", "x1", "1.5", "0x10", "   ", "a 1x", "2147483648", "a-2147483649",
+          "+\xe2\x88\x92" "1", "1\xe2\x88\x92" "1", "\xef\xbc\x8d" "1"}) {
         SCOPED_TRACE(argument);
         const LauncherRun run = home.run({"-m", argument}, withScript(fleet()));
         EXPECT_EQ(run.status, 1);
