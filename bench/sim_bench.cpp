@@ -2,6 +2,7 @@
 // the reply kept ready; rebuilding it, as when the printers change; and the former way, a JsonCpp
 // value copied and written on every request), and a long request line arriving in socket-sized
 // pieces (linear now, against the former search from the start on every read).
+#include "fixediterations.h"
 #include "sim/dispatch.h"
 #include "sim/linebuffer.h"
 #include "sim/simserver.h"
@@ -117,9 +118,9 @@ void BM_RequestLineRescanning(benchmark::State& bench) {
     bench.SetComplexityN(bench.range(0));
 }
 
-BENCHMARK(BM_PrintersList)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintersList)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 BENCHMARK(BM_PrintersListRebuilt)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PrintersListFormer)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PrintersListFormer)->Arg(1)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond)->Apply(fixedIterations);
 BENCHMARK(BM_RequestLine)
     ->RangeMultiplier(2)
     ->Range(1 << 20, 8 << 20)
