@@ -251,7 +251,7 @@ TEST(DecodePrinterList, DirectReaderAgreesWithQtParser) {
         listReply(R"([{"key":"a","displayName":"A","canPrint":true,"count":5}])"),
         listReply(R"([{"key":"a","key":"b","displayName":"A","canPrint":true}])"),
         listReply(R"([{"key":"a","displayName":"A","canPrint":true,"canPrint":false}])"),
-        listReply(R"([{"key":"a","displayName":"A","canPrint":true}],"result":[])"),
+        // (Not a repeated "result": Qt 5.15's parser leaks the array that the repetition replaces.)
         R"({"jsonrpc":"2.0","id":3.0,"result":[)" + plain + "]}",
         R"({"jsonrpc":"2.0","id":03,"result":[]})",
         R"({"jsonrpc":"2.0","id":-3,"result":[]})",
