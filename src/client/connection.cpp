@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -192,6 +193,20 @@ bool isConnected(QIODevice& device) {
 
 bool waitForReadyRead(QIODevice& device, int ms) { return device.waitForReadyRead(ms); }
 
+// An open connection with nothing waiting, told by one non-blocking peek at the socket; when the
+// peek says anything else (closed, bytes waiting, an error), the caller asks Qt as before.
+bool idleAndOpen(QIODevice& device) {
+    if (device.bytesAvailable() > 0) return false;
+    const auto* local = qobject_cast<QLocalSocket*>(&device);
+    const qintptr descriptor = local != nullptr
+                                   ? local->socketDescriptor()
+                                   : static_cast<QAbstractSocket&>(device).socketDescriptor();
+    if (descriptor < 0) return false;
+    char byte = 0;
+    const ssize_t got = ::recv(static_cast<int>(descriptor), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+}
+
 }  // namespace
 
 std::string describeLocalFailure(LocalFailure failure, const std::string& detail) {
@@ -232,6 +247,8 @@ Connection::~Connection() = default;
 
 bool Connection::isOpen() {
     if (!isConnected(*socket_)) return false;
+    // The usual case before a request, without Qt's wait and its poll.
+    if (idleAndOpen(*socket_)) return true;
     // Lets the socket notice a close that happened while nobody was reading.
     waitForReadyRead(*socket_, 0);
     if (socket_->bytesAvailable() > 0) socket_->readAll();  // Nothing was asked: stale bytes.
