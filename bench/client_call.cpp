@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -47,11 +48,18 @@ void serviceCall(benchmark::State& state) {
         state.SkipWithError("the stand-in service did not start");
         return;
     }
-    tessarix::Tessarix client;
-    const std::unique_ptr<tessarix::Address> address = tessarix::Address::parse("unix:" + sim.path);
-    client.connectTo(address.get());
-    const Json::Value none;
-    for (auto _ : state) benchmark::DoNotOptimize(client.call("printers.list", none));
+    // A failure (a service too slow to answer on a busy machine) ends this benchmark with its
+    // reason instead of the whole run.
+    try {
+        tessarix::Tessarix client;
+        const std::unique_ptr<tessarix::Address> address =
+            tessarix::Address::parse("unix:" + sim.path);
+        client.connectTo(address.get());
+        const Json::Value none;
+        for (auto _ : state) benchmark::DoNotOptimize(client.call("printers.list", none));
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
 }
 BENCHMARK(serviceCall)->Apply(fixedIterations);
 
