@@ -2,6 +2,7 @@
 
 #include "client/addresses.h"
 #include "client/connection.h"
+#include "client/localfailure.h"
 #include "client/rpc.h"
 
 #include <tessarix/jsonrpcexception.h>
@@ -26,16 +27,6 @@ bool isConnected(const QIODevice* device) {
     if (const auto* local = qobject_cast<const QLocalSocket*>(device))
         return local->state() == QLocalSocket::ConnectedState;
     return static_cast<const QAbstractSocket*>(device)->state() == QAbstractSocket::ConnectedState;
-}
-
-LocalFailure classify(QLocalSocket::LocalSocketError error) {
-    switch (error) {
-    case QLocalSocket::ServerNotFoundError: return LocalFailure::NoSuchSocket;
-    case QLocalSocket::ConnectionRefusedError: return LocalFailure::Refused;
-    case QLocalSocket::SocketAccessError: return LocalFailure::PermissionDenied;
-    case QLocalSocket::SocketTimeoutError: return LocalFailure::TimedOut;
-    default: return LocalFailure::Other;
-    }
 }
 
 std::string tcpFailure(const QTcpSocket& socket, const std::string& host) {
@@ -179,7 +170,7 @@ void AsyncCall::socketFailed() {
     }
     if (phase_ != Phase::Connecting) return;
     if (auto* local = qobject_cast<QLocalSocket*>(socket_)) {
-        const LocalFailure failure = classify(local->error());
+        const LocalFailure failure = classifyLocalFailure(local->error());
         finish(describeLocalFailure(failure, failure == LocalFailure::TimedOut
                                                  ? "after " + std::to_string(connectMs_) + " ms"
                                                  : local->errorString().toStdString()));

@@ -1,4 +1,5 @@
 #include "client/connection.h"
+#include "client/localfailure.h"
 
 #include "client/addresses.h"
 #include "client/rpc.h"
@@ -35,16 +36,6 @@ namespace {
 }
 
 std::string localDetail(QLocalSocket& socket) { return socket.errorString().toStdString(); }
-
-LocalFailure classify(QLocalSocket::LocalSocketError error) {
-    switch (error) {
-    case QLocalSocket::ServerNotFoundError: return LocalFailure::NoSuchSocket;
-    case QLocalSocket::ConnectionRefusedError: return LocalFailure::Refused;
-    case QLocalSocket::SocketAccessError: return LocalFailure::PermissionDenied;
-    case QLocalSocket::SocketTimeoutError: return LocalFailure::TimedOut;
-    default: return LocalFailure::Other;
-    }
-}
 
 const char* const trustHint =
     "; at the default address only a service of this user or of root is trusted (give the "
@@ -100,7 +91,7 @@ std::unique_ptr<QIODevice> openLocal(const UnixAddress& address, const std::stri
     if (socket->state() != QLocalSocket::ConnectedState && !socket->waitForConnected(timeoutMs)) {
         const auto failure = socket->error() == QLocalSocket::UnknownSocketError
                                  ? LocalFailure::TimedOut
-                                 : classify(socket->error());
+                                 : classifyLocalFailure(socket->error());
         fail(text, describeLocalFailure(failure, failure == LocalFailure::TimedOut
                                                      ? "within " + std::to_string(timeoutMs) + " ms"
                                                      : localDetail(*socket)));
@@ -208,6 +199,16 @@ bool idleAndOpen(QIODevice& device) {
 }
 
 }  // namespace
+
+LocalFailure classifyLocalFailure(QLocalSocket::LocalSocketError error) {
+    switch (error) {
+    case QLocalSocket::ServerNotFoundError: return LocalFailure::NoSuchSocket;
+    case QLocalSocket::ConnectionRefusedError: return LocalFailure::Refused;
+    case QLocalSocket::SocketAccessError: return LocalFailure::PermissionDenied;
+    case QLocalSocket::SocketTimeoutError: return LocalFailure::TimedOut;
+    default: return LocalFailure::Other;
+    }
+}
 
 std::string describeLocalFailure(LocalFailure failure, const std::string& detail) {
     switch (failure) {
