@@ -220,19 +220,46 @@ std::ostream& Log::appendToGlobalLog(const Metadata& metadata) {
 }
 
 Log* createOnDiskLog(const std::string& path) {
-    // Opening a FIFO for writing waits for a reader, and a device may be anything: only a regular
-    // file is a log. Non-blocking, so that no open can wait, then checked on what was opened.
+    // Only a regular file is a log. What the name stands for is found out before anything is
+    // opened for writing: opening a FIFO for writing waits for a reader, and opening a device may
+    // already act on it. The open itself never waits either, and what it opened is checked again.
     const char* const notAFile = "not a regular file";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    // A process of root writing into a user's home must not be led by that user: not through a
+    // symbolic link, and not into a file of theirs.
+    const bool root = ::geteuid() == 0;
+    const char* const aLink = "a symbolic link, not followed by root";
+    const char* const othersFile = "owned by another user, not written by root";
+    struct stat named {};
+    bool exists = ::lstat(path.c_str(), &named) == 0;
+    if (!exists && errno != ENOENT) throw std::runtime_error(std::strerror(errno));
+    if (exists && S_ISLNK(named.st_mode)) {
+        if (root) throw std::runtime_error(aLink);
+        // A dangling link is followed to a new file, as a plain name would be.
+        exists = ::stat(path.c_str(), &named) == 0;
+    }
+    // A directory is told as the system tells it (EISDIR), as a failed open would.
+    if (exists && S_ISDIR(named.st_mode)) throw std::runtime_error(std::strerror(EISDIR));
+    if (exists && !S_ISREG(named.st_mode)) throw std::runtime_error(notAFile);
+    if (exists && root && named.st_uid != ::geteuid()) throw std::runtime_error(othersFile);
+
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (!exists) flags |= O_CREAT;
+    // As root the name must stay what was checked: no link now, and a new file only if none came.
+    if (root) flags |= O_NOFOLLOW | (exists ? 0 : O_EXCL);
+    const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
-        // A FIFO without a reader refuses a non-blocking writer with ENXIO.
+        // A FIFO (put there since) refuses a non-blocking writer without a reader with ENXIO.
         if (errno == ENXIO) throw std::runtime_error(notAFile);
+        if (root && errno == ELOOP) throw std::runtime_error(aLink);
         throw std::runtime_error(std::strerror(errno));
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct stat opened {};
+    const char* problem = nullptr;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) problem = notAFile;
+    else if (root && opened.st_uid != ::geteuid()) problem = othersFile;
+    if (problem != nullptr) {
         ::close(fd);
-        throw std::runtime_error(notAFile);
+        throw std::runtime_error(problem);
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return new RecordLog(fd, true);

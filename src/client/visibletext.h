@@ -35,9 +35,25 @@ inline std::size_t utf8SequenceLength(const unsigned char* data, std::size_t siz
     return length;
 }
 
-// The text with every control character (C0, DEL, C1) and every byte that is not part of valid
-// UTF-8 written visibly: \n, \r and \t, \xNN for the other bytes, \u00NN for a C1 character.
-// A terminal cannot be cleared or retitled by the result; ordinary UTF-8 text is unchanged.
+// The code point of the valid UTF-8 sequence of length bytes at data[0] when it is a character
+// that changes how the text around it is shown while showing nothing itself, else 0: the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069), the
+// zero-width characters (U+200B to U+200D, U+2060, U+FEFF) and the line and paragraph separators
+// (U+2028, U+2029).
+inline unsigned hiddenFormatCode(const unsigned char* data, std::size_t length) {
+    if (length == 2) return data[0] == 0xD8 && data[1] == 0x9C ? 0x061Cu : 0;
+    if (length != 3) return 0;
+    const unsigned code = (unsigned(data[0] & 0x0F) << 12) | (unsigned(data[1] & 0x3F) << 6) | unsigned(data[2] & 0x3F);
+    const bool hidden = (code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E) || code == 0x2060 ||
+                        (code >= 0x2066 && code <= 0x2069) || code == 0xFEFF;
+    return hidden ? code : 0;
+}
+
+// The text with every control character (C0, DEL, C1), every character that reorders or hides
+// text (hiddenFormatCode) and every byte that is not part of valid UTF-8 written visibly:
+// \n, \r and \t, \xNN for the other bytes, \u followed by four hex digits for a character
+// (\u009b, \u202e). A terminal cannot be cleared, retitled or made to show text in another order
+// by the result; ordinary UTF-8 text of every script is unchanged.
 // appendVisible adds the same to out, for callers that build a line in one reused buffer.
 inline void appendVisible(std::string& out, std::string_view text) {
     static const char hex[] = "0123456789abcdef";
@@ -52,6 +68,12 @@ inline void appendVisible(std::string& out, std::string_view text) {
             continue;
         }
         const std::size_t length = c < 0x80 ? 1 : utf8SequenceLength(p + i, text.size() - i);
+        if (const unsigned code = hiddenFormatCode(p + i, length)) {
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xF];
+            i += length;
+            continue;
+        }
         if (length > 1 && !(c == 0xC2 && p[i + 1] < 0xA0)) {
             out.append(text.data() + i, length);
             i += length;

@@ -201,19 +201,35 @@ TEST_F(Launcher, ListsWithoutAServiceSayWhyAndEndWithStatusTwo) {
     }
 }
 
+// Only names holding a control character, or one that reorders or hides text, change; the rest
+// of the list is written as before, letters of every script included.
 TEST_F(Launcher, WritesTheServicesControlCharactersVisiblyInTheList) {
-    printers_ = testing_sim::writeFile(
-        dir_, "hostile.json",
-        R"([{"key":"k\u001b[2J","displayName":"T\u001b]0;owned\u0007\u009b","canPrint":true},)"
-        R"( {"key":"m","displayName":"Caf\u00e9","canPrint":false}])");
-    auto sim = startSim(socket());
-    const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "Connected bots:\n"
-              "  0: T\\x1b]0;owned\\x07\\u009b (k\\x1b[2J)\n"
-              "Archetype bots:\n"
-              " a0: Caf\xC3\xA9 (m)\n");
+    const struct {
+        const char* printers;
+        const char* list;
+    } cases[] = {
+        {R"([{"key":"k\u001b[2J","displayName":"T\u001b]0;owned\u0007\u009b","canPrint":true},)"
+         R"( {"key":"m","displayName":"Caf\u00e9","canPrint":false}])",
+         "Connected bots:\n"
+         "  0: T\\x1b]0;owned\\x07\\u009b (k\\x1b[2J)\n"
+         "Archetype bots:\n"
+         " a0: Caf\xC3\xA9 (m)\n"},
+        {R"([{"key":"a\u202egpj.exe","displayName":"Report\u2066\u200b\ufeff","canPrint":true},)"
+         R"( {"key":"b","displayName":"\u05e9\u05dc\u05d5\u05dd \u0645\u0631\u062d\u0628\u0627","canPrint":true},)"
+         R"( {"key":"c","displayName":"two\u2028lines\u061c","canPrint":false}])",
+         "Connected bots:\n"
+         "  0: Report\\u2066\\u200b\\ufeff (a\\u202egpj.exe)\n"
+         "  1: \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 (b)\n"
+         "Archetype bots:\n"
+         " a0: two\\u2028lines\\u061c (c)\n"},
+    };
+    for (const auto& c : cases) {
+        printers_ = testing_sim::writeFile(dir_, "hostile.json", c.printers);
+        auto sim = startSim(socket());
+        const Outcome r = run({"-s", QString::fromStdString(sim->address()), "--list"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.list);
+    }
 }
 
 TEST_F(Launcher, ALogThatIsAFifoIsRefusedWithoutWaiting) {

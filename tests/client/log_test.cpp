@@ -1,10 +1,12 @@
 #include <tessarix/log.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +73,14 @@ TEST_F(OnDiskLog, WritesControlCharactersFromTheServiceVisiblyAndKeepsUtf8) {
     EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
                                   "2021-03-04T05:06:07Z ERROR src/x/file:42 void f(int): printer "
                                   "\\x1b]0;owned\\x07\\x1b[2J \\u009b1m\\t\\x7f Caf\xC3\xA9",
+                              }));
+}
+
+TEST_F(OnDiskLog, WritesCharactersThatReorderOrHideTextVisibly) {
+    record(Log::Error) << "printer \xE2\x80\xAEtxt.exe \xE2\x81\xA7x\xE2\x80\x8B \xE2\x80\xA9 \xD7\xA9" << std::endl;
+    EXPECT_EQ(linesOf(path_), (std::vector<std::string>{
+                                  "2021-03-04T05:06:07Z ERROR src/x/file:42 void f(int): printer "
+                                  "\\u202etxt.exe \\u2067x\\u200b \\u2029 \xD7\xA9",
                               }));
 }
 
@@ -172,6 +182,67 @@ TEST(CreateOnDiskLog, RefusesWhatIsNotARegularFileWithoutWaiting) {
         EXPECT_STREQ(e.what(), "not a regular file");
     }
     ::close(reader);
+}
+
+TEST(CreateOnDiskLog, FindsOutThatANameIsNoRegularFileWithoutOpeningItForWriting) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("fifo.log").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // With a reader a FIFO opens for writing at once; the watch tells whether it was.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_CLOSE_WRITE), 0);
+    try {
+        delete tessarix::createOnDiskLog(fifo);
+        ADD_FAILURE() << "opened the FIFO";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "not a regular file");
+    }
+    char events[4096];
+    EXPECT_EQ(::read(watch, events, sizeof events), -1) << "the FIFO was opened for writing";
+    ::close(watch);
+    ::close(reader);
+}
+
+// What root does with a log name in a home that another user controls.
+TEST(CreateOnDiskLog, AsRootRefusesALinkOrAFileOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run this test";
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("root-owned").toStdString();
+    std::ofstream(target) << "kept\n";
+    const std::string link = dir.filePath("link.log").toStdString();
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    const std::string dangling = dir.filePath("dangling.log").toStdString();
+    const std::string created = dir.filePath("created-through-link").toStdString();
+    ASSERT_EQ(::symlink(created.c_str(), dangling.c_str()), 0);
+    const std::string others = dir.filePath("others.log").toStdString();
+    std::ofstream(others) << "kept\n";
+    ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {link, "a symbolic link, not followed by root"},
+        {dangling, "a symbolic link, not followed by root"},
+        {others, "owned by another user, not written by root"},
+    };
+    for (const auto& c : cases) {
+        try {
+            delete tessarix::createOnDiskLog(c.path);
+            ADD_FAILURE() << "opened " << c.path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.reason) << c.path;
+        }
+    }
+    EXPECT_EQ(linesOf(target), std::vector<std::string>{"kept"});
+    EXPECT_EQ(linesOf(others), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(created)));
+    // Root's own file, and a new one, are logs as before.
+    const std::string own = dir.filePath("own.log").toStdString();
+    for (int round = 0; round < 2; ++round) delete tessarix::createOnDiskLog(own);
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(own)).isFile());
 }
 
 // In a fresh process: nothing installed yet.
