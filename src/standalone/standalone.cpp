@@ -1,6 +1,7 @@
 // The launcher: start-up and shutdown, the command line, the connection to the print service, the
 // choice of printer and the one action of the run.
 #include "standalone/standalone.h"
+#include "standalone/settingsfile.h"
 
 #include "client/visibletext.h"
 
@@ -167,8 +168,19 @@ option::ArgVerdict refuseMissingArgument(const option::Occurrence& occurrence, b
 
 QSettings* sharedSettings() {
     static QSettings* store = nullptr;
-    if (store == nullptr) {
+    static bool refused = false;
+    if (store == nullptr && !refused) {
         store = new QSettings(QSettings::IniFormat, QSettings::UserScope, "Vandrel", "Lumiform");
+        const std::string problem = tessarix::ui::settingsFileProblem(store->fileName().toStdString());
+        if (!problem.empty()) {
+            // Nothing has been set yet, so dropping the store writes nothing.
+            std::fprintf(stderr, "Settings are not saved: %s is %s\n", visible(store->fileName().toStdString()).c_str(),
+                         problem.c_str());
+            delete store;
+            store = nullptr;
+            refused = true;
+            return nullptr;
+        }
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
         // Qt 6 reads and writes INI files as UTF-8 only; Qt 5 is told the same, so that both builds
         // write the same bytes and each reads what the other wrote.

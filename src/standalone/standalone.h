@@ -27,7 +27,8 @@ QList<Printer*> filteredMachines(ui::TessarixHandle* handle, const bool wanted);
 
 }  // namespace tessarix
 
-// The one settings store of the process, handed to both libraries; never null.
+// The one settings store of the process, handed to both libraries; null (and said so once on the
+// standard error stream) when its file must not be written (settingsfile.h).
 QSettings* sharedSettings();
 
 option::ArgVerdict checkNoArgument(const option::Occurrence& occurrence, bool report);

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -310,6 +312,49 @@ TEST_F(Launcher, SettingsFileHoldsUtf8) {
               "\n"
               "[makeThingDialog]\n"
               "profile=Gr\xc3\xb6\xc3\x9f" "e\n");
+}
+
+// A link that another user put in place of the settings file in a shared home is not written
+// through; one of the user's own is, as a plain file is.
+TEST_F(Launcher, SettingsAreNotWrittenThroughALinkOfAnotherUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a link to another user";
+    home.makeDirectory(".config/Vandrel");
+    const QString settingsFile = home.path() + "/.config/Vandrel/Lumiform.ini";
+    const QString target = home.path() + "/target.ini";
+    Json::Value script = fleet();
+    script["settings"]["write"]["jog/step"] = "10";
+    const struct {
+        const char* name;
+        unsigned owner;
+        bool written;
+    } cases[] = {{"ownLink", ::geteuid(), true}, {"othersLink", 65534, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile);
+        {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("[kept]\nvalue=1\n");
+        }
+        ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), settingsFile.toLocal8Bit().constData()), 0);
+        ASSERT_EQ(::lchown(settingsFile.toLocal8Bit().constData(), c.owner, c.owner), 0);
+        const LauncherRun run = home.run({"--print", "model.stl"}, withScript(script));
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const std::string held = file.readAll().toStdString();
+        ASSERT_NE(run.find("showMakeThingDialog"), nullptr) << run.err;
+        const Json::Value& shown = (*run.find("showMakeThingDialog"))["settings"];
+        if (c.written) {
+            EXPECT_NE(held.find("step=10"), std::string::npos) << held;
+            EXPECT_TRUE(shown["isShared"].asBool());
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_EQ(held, "[kept]\nvalue=1\n");
+            EXPECT_FALSE(shown.isMember("fileName"));
+            EXPECT_EQ(run.err, "Settings are not saved: " + settingsFile.toStdString() +
+                                   " is a symbolic link of another user (uid 65534)\n");
+        }
+    }
 }
 
 TEST_F(Launcher, SettingsAreReadFromUtf8AndFromEscapes) {
