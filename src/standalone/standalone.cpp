@@ -1,6 +1,7 @@
 // The launcher: start-up and shutdown, the command line, the connection to the print service, the
 // choice of printer and the one action of the run.
 #include "standalone/standalone.h"
+#include "standalone/graphicsdefault.h"
 #include "standalone/settingsfile.h"
 
 #include "client/visibletext.h"
@@ -448,6 +449,7 @@ int main(int argc, char** argv) {
     occupyClosedStandardDescriptors();
     noDisplay = startOffscreenWithoutDisplay(argc, argv);
     keepQt5ScalingDefaults();
+    graphics::preferRasterWindows();
     QApplication application(argc, argv);
     // Any failure that reaches this level is reported with status 2: a calling script must not
     // mistake it for a normal run.
