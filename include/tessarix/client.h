@@ -87,11 +87,17 @@ public:
     bool isConnected() const;
     // The address of the last connection attempt as text, or "" before any.
     std::string addressText() const;
+    // The address of the last connection attempt, with whom it trusts, or null before any: the
+    // windows send their requests there, under the same rule as connectTo.
+    const Address* address() const;
 
-    // One JSON-RPC request on the open connection. Throws JsonRpcException for an error reply,
-    // std::runtime_error for every other failure (not connected, timed out, closed, malformed).
+    // For tests and tools only: the launcher and the windows do not use these two. One JSON-RPC
+    // request on the open connection, blocking the thread. Throws JsonRpcException for an error
+    // reply, std::runtime_error for every other failure (not connected, timed out, closed,
+    // malformed).
     Json::Value call(const std::string& method, const Json::Value& params);
-    // Fetches the printer list again; printers handed out before stay valid until the next refresh.
+    // For tests only: fetches the printer list again; printers handed out before stay valid until
+    // the next refresh.
     void refreshPrinters();
 
     // Why the last connectTo failed, as its exception said; "" after a success or before any.

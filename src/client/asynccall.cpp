@@ -1,77 +1,34 @@
 #include "client/asynccall.h"
 
-#include "client/addresses.h"
-#include "client/connection.h"
-#include "client/localfailure.h"
-#include "client/rpc.h"
-
-#include <tessarix/jsonrpcexception.h>
-
-#include <QFileInfo>
 #include <QLocalSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace tessarix {
-namespace {
-
-std::int64_t nextId() {
-    static std::int64_t id = 0;
-    return ++id;
-}
-
-bool isConnected(const QIODevice* device) {
-    if (const auto* local = qobject_cast<const QLocalSocket*>(device))
-        return local->state() == QLocalSocket::ConnectedState;
-    return static_cast<const QAbstractSocket*>(device)->state() == QAbstractSocket::ConnectedState;
-}
-
-std::string tcpFailure(const QTcpSocket& socket, const std::string& host) {
-    switch (socket.error()) {
-    case QAbstractSocket::ConnectionRefusedError: return "connection refused (is the print service running?)";
-    case QAbstractSocket::HostNotFoundError: return "host not found (" + host + ")";
-    default: return "cannot connect (" + socket.errorString().toStdString() + ")";
-    }
-}
-
-}  // namespace
-
-void AsyncReply::malformed(const std::exception& e) const {
-    throw std::runtime_error("Print service at " + address_ + ": bad reply to " + method_ + ": " + e.what());
-}
 
 Json::Value AsyncReply::result() const {
     if (!failure_.empty()) throw std::runtime_error(failure_);
-    try {
-        return rpc::decodeReply(line_.constData(), static_cast<std::size_t>(line_.size()), id_);
-    } catch (const rpc::ProtocolError& e) {
-        malformed(e);
-    }
+    return link::result(reply_);
 }
 
 std::vector<Printer> AsyncReply::printers() const {
     if (!failure_.empty()) throw std::runtime_error(failure_);
-    try {
-        return rpc::decodePrinterList(line_.constData(), static_cast<std::size_t>(line_.size()), id_);
-    } catch (const rpc::ProtocolError& e) {
-        malformed(e);
-    }
+    return link::printers(reply_);
 }
 
-AsyncCall::AsyncCall(const std::string& address, const std::string& method, const Json::Value& params, Done done,
+AsyncCall::AsyncCall(const Address* address, const std::string& method, const Json::Value& params, Done done,
                      QObject* parent)
-    : QObject(parent),
-      done_(std::move(done)),
-      connectMs_(timeouts::fromEnvironment(timeouts::connectMs)),
-      requestMs_(timeouts::fromEnvironment(timeouts::requestMs)),
-      timer_(new QTimer(this)) {
-    reply_.address_ = address;
-    reply_.method_ = method;
-    reply_.id_ = nextId();
-    request_ = rpc::encodeRequest(reply_.id_, method, params);
+    : QObject(parent), params_(params), done_(std::move(done)), timer_(new QTimer(this)) {
+    reply_.reply_.method = method;
+    try {
+        if (address == nullptr) link::notConnected();
+        link_ = std::make_unique<Link>(*address, timeouts::fromEnvironment());
+    } catch (const std::exception& e) {
+        // Told from the event loop, as every other outcome.
+        reply_.failure_ = e.what();
+    }
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &AsyncCall::timedOut);
     // Failures that Qt reports inside connectToServer would otherwise reach done before the
@@ -81,73 +38,76 @@ AsyncCall::AsyncCall(const std::string& address, const std::string& method, cons
 
 AsyncCall::~AsyncCall() = default;
 
+template <typename Step>
+void AsyncCall::step(Step f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        finish(e.what());
+    }
+}
+
 void AsyncCall::start() {
     if (phase_ != Phase::Starting) return;
     phase_ = Phase::Connecting;
-    std::unique_ptr<Address> address;
-    try {
-        address = Address::parse(reply_.address_);
-    } catch (const std::exception& e) {
-        // Not the service's fault: the text is the whole story, as the launcher printed it.
-        phase_ = Phase::Finished;
-        reply_.failure_ = e.what();
-        done_(reply_);
+    if (!link_) {
+        finish(reply_.failure_);
         return;
     }
-    timer_->start(connectMs_);
-    if (const auto* local = dynamic_cast<const UnixAddress*>(address.get())) {
-        // Relative paths mean the working directory (Qt would take them relative to its temp dir).
-        const QString path = QFileInfo(QString::fromStdString(local->path())).absoluteFilePath();
-        if (static_cast<std::size_t>(path.toLocal8Bit().size()) > address::maxSocketPathBytes()) {
-            finish("the absolute socket path is longer than the system allows");
-            return;
-        }
-        auto* socket = new QLocalSocket(this);
-        socket_ = socket;
+    timer_->start(link_->waits().connectMs);
+    if (link_->hostToLookUp().empty()) {
+        step([this] { attempt(); });
+        return;
+    }
+    lookingUp_ = true;
+    lookup_ = HostLookup::start(link_->hostToLookUp(), [this] {
+        // On the lookup's thread: the rest happens on the call's own.
+        QMetaObject::invokeMethod(this, [this] { lookedUp(); }, Qt::QueuedConnection);
+    });
+}
+
+void AsyncCall::lookedUp() {
+    if (phase_ != Phase::Connecting || !lookingUp_) return;
+    lookingUp_ = false;
+    step([this] {
+        link_->lookedUp(*lookup_);
+        attempt();
+    });
+}
+
+void AsyncCall::attempt() {
+    QIODevice* next = link_->nextSocket();
+    if (next == nullptr) link_->connectFailed(false);
+    if (auto* socket = qobject_cast<QLocalSocket*>(next)) {
         connect(socket, &QLocalSocket::connected, this, &AsyncCall::connected);
         connect(socket, &QLocalSocket::errorOccurred, this, &AsyncCall::socketFailed);
-        connect(socket, &QLocalSocket::readyRead, this, &AsyncCall::readable);
         connect(socket, &QLocalSocket::disconnected, this, &AsyncCall::closed);
-        socket->connectToServer(path, QIODevice::ReadWrite);
-    } else if (const auto* tcp = dynamic_cast<const TcpAddress*>(address.get())) {
-        auto* socket = new QTcpSocket(this);
-        socket_ = socket;
-        connect(socket, &QTcpSocket::connected, this, &AsyncCall::connected);
-        connect(socket, &QTcpSocket::errorOccurred, this, &AsyncCall::socketFailed);
-        connect(socket, &QTcpSocket::readyRead, this, &AsyncCall::readable);
-        connect(socket, &QTcpSocket::disconnected, this, &AsyncCall::closed);
-        socket->connectToHost(QString::fromStdString(tcp->host()), tcp->port(), QIODevice::ReadWrite);
     } else {
-        finish("unsupported kind of address");
-        return;
+        auto* tcp = static_cast<QTcpSocket*>(next);
+        connect(tcp, &QTcpSocket::connected, this, &AsyncCall::connected);
+        connect(tcp, &QTcpSocket::errorOccurred, this, &AsyncCall::socketFailed);
+        connect(tcp, &QTcpSocket::disconnected, this, &AsyncCall::closed);
     }
-    if (phase_ == Phase::Connecting && isConnected(socket_)) connected();
+    connect(next, &QIODevice::readyRead, this, &AsyncCall::readable);
+    link_->startConnecting();
+    if (phase_ == Phase::Connecting && link_->socket() == next && link_->isConnected()) connected();
 }
 
 void AsyncCall::connected() {
     if (phase_ != Phase::Connecting) return;
     phase_ = Phase::Exchanging;
-    if (auto* tcp = qobject_cast<QTcpSocket*>(socket_)) tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    timer_->start(requestMs_);
-    const auto size = static_cast<qint64>(request_.size());
-    if (socket_->write(request_.data(), size) != size)
-        finish("cannot send the request " + reply_.method_ + " (" + socket_->errorString().toStdString() + ")");
+    timer_->start(link_->waits().requestMs);
+    step([this] {
+        link_->connected();
+        link_->send(reply_.reply_.method, params_);
+    });
 }
 
 void AsyncCall::readable() {
     if (phase_ != Phase::Exchanging) return;
-    QByteArray& line = reply_.line_;
-    const int searched = line.size();
-    line += socket_->read(static_cast<qint64>(rpc::maxReplyBytes) + 1 - line.size());
-    const int newline = line.indexOf('\n', searched);
-    if (newline >= 0) {
-        // One reply per request: whatever follows the line is not ours and is dropped.
-        line.truncate(newline);
-        finish(std::string());
-    } else if (static_cast<std::size_t>(line.size()) > rpc::maxReplyBytes) {
-        finish("the reply to " + reply_.method_ + " is larger than " + std::to_string(rpc::maxReplyBytes >> 20) +
-               " MiB");
-    }
+    step([this] {
+        if (link_->receive()) finish(std::string());
+    });
 }
 
 void AsyncCall::closed() {
@@ -158,9 +118,7 @@ void AsyncCall::closed() {
     if (phase_ != Phase::Exchanging) return;
     readable();  // The last bytes may have come with the close.
     if (phase_ != Phase::Exchanging) return;
-    finish(reply_.line_.isEmpty()
-               ? "the service closed the connection without answering " + reply_.method_
-               : "the service closed the connection in the middle of the reply to " + reply_.method_);
+    step([this] { link_->closedEarly(); });
 }
 
 void AsyncCall::socketFailed() {
@@ -169,43 +127,32 @@ void AsyncCall::socketFailed() {
         return;
     }
     if (phase_ != Phase::Connecting) return;
-    if (auto* local = qobject_cast<QLocalSocket*>(socket_)) {
-        const LocalFailure failure = classifyLocalFailure(local->error());
-        finish(describeLocalFailure(failure, failure == LocalFailure::TimedOut
-                                                 ? "after " + std::to_string(connectMs_) + " ms"
-                                                 : local->errorString().toStdString()));
-    } else {
-        auto* tcp = static_cast<QTcpSocket*>(socket_);
-        finish(tcpFailure(*tcp, tcp->peerName().toStdString()));
-    }
+    // The next address of the host may answer; the Link words the last failure.
+    step([this] { attempt(); });
 }
 
 void AsyncCall::timedOut() {
-    if (phase_ == Phase::Connecting) {
-        if (qobject_cast<QLocalSocket*>(socket_))
-            finish(describeLocalFailure(LocalFailure::TimedOut, "after " + std::to_string(connectMs_) + " ms"));
-        else
-            finish("no connection within " + std::to_string(connectMs_) + " ms");
-    } else if (phase_ == Phase::Exchanging) {
-        finish(socket_->bytesToWrite() > 0
-                   ? "could not send the request " + reply_.method_ + " within " + std::to_string(requestMs_) + " ms"
-                   : "no reply to " + reply_.method_ + " within " + std::to_string(requestMs_) + " ms");
-    }
+    if (phase_ == Phase::Connecting)
+        step([this] {
+            if (lookingUp_) link_->lookupTimedOut();
+            link_->connectFailed(true);
+        });
+    else if (phase_ == Phase::Exchanging)
+        step([this] { link_->requestTimedOut(); });
 }
 
-void AsyncCall::finish(const std::string& cause) {
+void AsyncCall::finish(const std::string& failure) {
     if (phase_ == Phase::Finished) return;
     phase_ = Phase::Finished;
     timer_->stop();
-    if (socket_) {
+    if (lookup_) lookup_->forget();
+    if (link_ && link_->socket()) {
         // No more signals from it: whatever the service still sends is not ours.
-        QObject::disconnect(socket_, nullptr, this, nullptr);
-        socket_->close();
+        QObject::disconnect(link_->socket(), nullptr, this, nullptr);
+        if (failure.empty()) reply_.reply_ = link_->takeReply();
+        link_->socket()->close();
     }
-    if (!cause.empty()) {
-        reply_.failure_ = "Print service at " + reply_.address_ + ": " + cause;
-        reply_.line_.clear();
-    }
+    reply_.failure_ = failure;
     done_(reply_);
 }
 

@@ -1,24 +1,22 @@
-// One request to the print service that waits without blocking the thread: it opens a connection
-// of its own and is driven by the socket's signals, so that a window keeps painting and answering
-// input while the service takes its time. The waits are those of the blocking client: the connect
-// wait, then the request wait (TESSARIX_TIMEOUT_MS replaces both), and the texts of its failures
-// are the same.
+// The asynchronous way of driving a Link (link.h), for the windows: one request on a connection
+// of its own, driven by the socket's signals, so that a window keeps painting and answering input
+// while the service takes its time. Where it connects, whom it trusts, its waits, limits and the
+// texts of its failures are the Link's, as for the launcher's blocking Connection.
 #pragma once
+
+#include "client/link.h"
 
 #include <tessarix/client.h>
 
 #include <json/value.h>
 
-#include <QByteArray>
 #include <QObject>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QIODevice;
 class QTimer;
 
 namespace tessarix {
@@ -32,17 +30,13 @@ public:
     // The printers of a "printers.list" reply, with the same failures.
     std::vector<Printer> printers() const;
 
-    const std::string& method() const { return method_; }
+    const std::string& method() const { return reply_.method; }
 
 private:
     friend class AsyncCall;
-    [[noreturn]] void malformed(const std::exception& e) const;
 
-    std::string address_;
-    std::string method_;
+    ReplyLine reply_;
     std::string failure_;
-    QByteArray line_;
-    std::int64_t id_ = 0;
 };
 
 // Not a Q_OBJECT: it only receives signals (the socket's, the timer's), so it needs no moc.
@@ -50,10 +44,11 @@ class AsyncCall : public QObject {
 public:
     using Done = std::function<void(const AsyncReply&)>;
 
-    // Starts from the event loop, never inside the constructor. done runs exactly once, from the
-    // event loop, unless the call is destroyed first: destroying it drops the request and its
-    // reply. Do not destroy the call inside done; deleteLater() it there.
-    AsyncCall(const std::string& address, const std::string& method, const Json::Value& params, Done done,
+    // Sends method to the service at address (the launcher's, with whom it trusts; null when the
+    // launcher had none). Starts from the event loop, never inside the constructor. done runs
+    // exactly once, from the event loop, unless the call is destroyed first: destroying it drops
+    // the request and its reply. Do not destroy the call inside done; deleteLater() it there.
+    AsyncCall(const Address* address, const std::string& method, const Json::Value& params, Done done,
               QObject* parent = nullptr);
     ~AsyncCall() override;
 
@@ -62,23 +57,28 @@ public:
 private:
     enum class Phase { Starting, Connecting, Exchanging, Finished };
 
+    // Runs one step of the call; a failure that the Link throws ends it.
+    template <typename Step>
+    void step(Step f);
     void start();
+    void lookedUp();
+    void attempt();
     void connected();
     void readable();
     void closed();
     void socketFailed();
     void timedOut();
-    // Ends the call: failure empty for a reply line, else the cause (without the address).
-    void finish(const std::string& cause);
+    // Ends the call: failure empty for a reply line, else the whole message.
+    void finish(const std::string& failure);
 
+    std::unique_ptr<Link> link_;
     AsyncReply reply_;
-    std::string request_;
+    Json::Value params_;
     Done done_;
     Phase phase_ = Phase::Starting;
-    int connectMs_;
-    int requestMs_;
-    QIODevice* socket_ = nullptr;
     QTimer* timer_;
+    std::unique_ptr<HostLookup> lookup_;
+    bool lookingUp_ = false;
 };
 
 }  // namespace tessarix

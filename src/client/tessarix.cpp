@@ -2,8 +2,9 @@
 
 #include "client/addresses.h"
 #include "client/connection.h"
-#include "client/rpc.h"
-#include "client/visibletext.h"
+#include "client/link.h"
+
+#include <tessarix/jsonrpcexception.h>
 
 #include <QCoreApplication>
 
@@ -14,10 +15,10 @@ namespace tessarix {
 
 struct Tessarix::State {
     std::string addressText;
-    // What connectTo was given, so that a dropped connection can be made again.
+    // What connectTo was given, with whom it trusts, so that a dropped connection can be made
+    // again and the windows reach the same service under the same rule.
     std::unique_ptr<Address> address;
     std::unique_ptr<Connection> connection;
-    std::int64_t nextId = 1;
     std::vector<std::unique_ptr<Printer>> printers;
     std::string connectionFailure;
 
@@ -28,19 +29,16 @@ struct Tessarix::State {
 
     Connection& open() {
         if (connection && connection->isOpen()) return *connection;
-        if (!address) throw std::runtime_error("Not connected to the print service");
+        if (!address) link::notConnected();
         connection.reset();
-        connection = std::make_unique<Connection>(*address,
-                                                  timeouts::fromEnvironment(timeouts::connectMs));
+        connection = std::make_unique<Connection>(*address, timeouts::fromEnvironment());
         return *connection;
     }
 
-    QByteArray exchange(const std::string& method, const Json::Value& params, std::int64_t& id) {
+    ReplyLine exchange(const std::string& method, const Json::Value& params) {
         Connection& c = open();
-        id = nextId++;
         try {
-            return c.exchange(rpc::encodeRequest(id, method, params), method,
-                              timeouts::fromEnvironment(timeouts::requestMs));
+            return c.exchange(method, params);
         } catch (...) {
             // A late reply must not be taken for the answer to the next request.
             connection.reset();
@@ -48,25 +46,20 @@ struct Tessarix::State {
         }
     }
 
-    // Protocol errors gain the address; the service's own errors pass unchanged.
-    [[noreturn]] void malformed(const std::string& method, const rpc::ProtocolError& e) {
-        // The stream may hold the rest of a bad reply; a fresh connection starts clean.
-        connection.reset();
-        throw std::runtime_error(text::visible("Print service at " + addressText + ": bad reply to " +
-                                               method + ": " + e.what()));
+    template <typename Decode>
+    auto decode(const ReplyLine& reply, Decode decode) {
+        try {
+            return decode(reply);
+        } catch (const JsonRpcException&) {
+            throw;
+        } catch (...) {
+            // The stream may hold the rest of a bad reply; a fresh connection starts clean.
+            connection.reset();
+            throw;
+        }
     }
 
-    void fetchPrinters() {
-        std::int64_t id = 0;
-        const QByteArray line = exchange("printers.list", Json::Value(), id);
-        std::vector<Printer> list;
-        try {
-            list = rpc::decodePrinterList(line.constData(), static_cast<std::size_t>(line.size()), id);
-        } catch (const rpc::ProtocolError& e) {
-            malformed("printers.list", e);
-        }
-        adopt(std::move(list));
-    }
+    void fetchPrinters() { adopt(decode(exchange("printers.list", Json::Value()), link::printers)); }
 
     void adopt(std::vector<Printer> list) {
         printers.clear();
@@ -133,13 +126,7 @@ std::string Tessarix::addressText() const { return state_->addressText; }
 
 Json::Value Tessarix::call(const std::string& method, const Json::Value& params) {
     State& s = *state_;
-    std::int64_t id = 0;
-    const QByteArray line = s.exchange(method, params, id);
-    try {
-        return rpc::decodeReply(line.constData(), static_cast<std::size_t>(line.size()), id);
-    } catch (const rpc::ProtocolError& e) {
-        s.malformed(method, e);
-    }
+    return s.decode(s.exchange(method, params), link::result);
 }
 
 std::string Tessarix::connectionFailure() const { return state_->connectionFailure; }
@@ -148,8 +135,10 @@ void Tessarix::adoptPrinters(std::vector<Printer> printers) { state_->adopt(std:
 
 void Tessarix::refreshPrinters() {
     State& s = *state_;
-    if (!s.address) throw std::runtime_error("Not connected to the print service");
+    if (!s.address) link::notConnected();
     s.fetchPrinters();
 }
+
+const Address* Tessarix::address() const { return state_->address.get(); }
 
 }  // namespace tessarix

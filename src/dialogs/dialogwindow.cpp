@@ -128,7 +128,8 @@ void DialogWindow::startCall(const char* method, const Json::Value& params, cons
                              std::function<bool(const AsyncReply& reply)> take) {
     dropRequest();
     doing_ = doing;
-    call_ = new AsyncCall(service_.addressText(), method, params,
+    // The launcher's address with whom it trusts: a window reaches only what the launcher would.
+    call_ = new AsyncCall(service_.address(), method, params,
                           [this, take = std::move(take)](const AsyncReply& reply) {
                               call_->deleteLater();
                               call_ = nullptr;

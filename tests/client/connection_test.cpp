@@ -70,7 +70,7 @@ TEST(ConnectTimeout, IsWordedAlikeForBothKindsOfSocket) {
     QElapsedTimer clock;
     clock.start();
     const std::string message =
-        failureOf([&] { tessarix::Connection(tessarix::UnixAddress(path), 300); });
+        failureOf([&] { tessarix::Connection(tessarix::UnixAddress(path), {300, 300}); });
     EXPECT_EQ(message, "Print service at unix:" + path + ": no connection within 300 ms");
     EXPECT_LT(clock.elapsed(), 5000);
 }

@@ -49,7 +49,7 @@ TEST(NameLookup, CountsAgainstTheConnectWait) {
     QElapsedTimer clock;
     clock.start();
     const std::string message =
-        failureOf([] { tessarix::Connection(tessarix::TcpAddress(neverAnswers, 7000), 500); });
+        failureOf([] { tessarix::Connection(tessarix::TcpAddress(neverAnswers, 7000), {500, 500}); });
     EXPECT_EQ(message, std::string("Print service at tcp:") + neverAnswers +
                            ":7000: no connection within 500 ms: the lookup of the host name did "
                            "not finish");
@@ -57,7 +57,7 @@ TEST(NameLookup, CountsAgainstTheConnectWait) {
 }
 
 TEST(NameLookup, SaysWhenTheHostIsUnknown) {
-    EXPECT_EQ(failureOf([] { tessarix::Connection(tessarix::TcpAddress(unknown, 7000), 500); }),
+    EXPECT_EQ(failureOf([] { tessarix::Connection(tessarix::TcpAddress(unknown, 7000), {500, 500}); }),
               std::string("Print service at tcp:") + unknown + ":7000: host not found (" + unknown + ")");
 }
 
@@ -71,10 +71,10 @@ TEST(NameLookup, ConnectsToTheAddressFound) {
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
     const auto port = ntohs(address.sin_port);
-    EXPECT_EQ(failureOf([&] { tessarix::Connection(tessarix::TcpAddress(loopback, port), 2000); }), "");
+    EXPECT_EQ(failureOf([&] { tessarix::Connection(tessarix::TcpAddress(loopback, port), {2000, 2000}); }), "");
     ::close(listener);
     // Nobody listens there any more.
-    EXPECT_NE(failureOf([&] { tessarix::Connection(tessarix::TcpAddress(loopback, port), 2000); })
+    EXPECT_NE(failureOf([&] { tessarix::Connection(tessarix::TcpAddress(loopback, port), {2000, 2000}); })
                   .find("connection refused"),
               std::string::npos);
 }

@@ -238,7 +238,7 @@ private slots:
         QCOMPARE(statusText(window), QStringLiteral("The print service could not be reached: Print service at ") +
                                          QString::fromStdString(sim.address()) +
                                          QStringLiteral(": no reply to machine.jog within %1 ms")
-                                             .arg(tessarix::timeouts::fromEnvironment(tessarix::timeouts::requestMs)));
+                                             .arg(tessarix::timeouts::fromEnvironment().requestMs));
     }
 };
 
