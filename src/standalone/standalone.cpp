@@ -3,6 +3,7 @@
 #include "standalone/standalone.h"
 #include "standalone/graphicsdefault.h"
 #include "standalone/settingsfile.h"
+#include "standalone/startupguards.h"
 
 #include "client/visibletext.h"
 
@@ -21,10 +22,6 @@
 #include <QSettings>
 #include <QTextCodec>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +30,7 @@
 #include <iostream>
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -46,14 +44,6 @@ using tessarix::text::visible;
 
 std::int64_t currentTime() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// Set when the service could not be reached or its printers could not be read: the lists printed
-// then are not the service's answer, and a script must be able to tell them from an empty one.
-bool serviceFailed = false;
-
-// Set when the application was started on the offscreen platform because no display was there:
-// the help and the lists still work, but a window would be shown to nobody.
-bool noDisplay = false;
-
 }  // namespace
 
 // Starts one log record at the statement's own function and line; the caller writes the text
@@ -63,21 +53,6 @@ bool noDisplay = false;
         tessarix::Log::severity, sourceFile, __PRETTY_FUNCTION__, __LINE__, currentTime()))
 
 namespace {
-
-// Qt aborts when it cannot reach a display, before the command line is even read. People run
-// --help and --list over SSH and from scripts, so without a display and without a platform of the
-// user's choice the application starts on the offscreen platform.
-bool startOffscreenWithoutDisplay(int count, char** vector) {
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return false;
-    for (int i = 1; i < count && vector[i]; ++i) {
-        if (std::strcmp(vector[i], "-platform") == 0 || std::strcmp(vector[i], "--platform") == 0)
-            return false;
-    }
-    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return false;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return true;
-}
 
 // The local 8-bit encoding is the codec the process holds for the locale: UTF-8 unless something in
 // the process chose another. Qt 6's own conversions ignore that choice, so both versions ask the
@@ -90,75 +65,29 @@ QByteArray encodeLocal8Bit(const QString& text) {
     return QTextCodec::codecForLocale()->fromUnicode(text);
 }
 
-// Qt 5 scales the windows for the screen's DPI only when the user asks for it, and rounds the
-// factor; Qt 6 always scales and keeps fractions. Both builds keep Qt 5's defaults, and the user's
-// own settings (the same variables on both, Qt 5's older QT_AUTO_SCREEN_SCALE_FACTOR included)
-// still decide.
-void keepQt5ScalingDefaults() {
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
-        const bool asked = qEnvironmentVariableIntValue("QT_AUTO_SCREEN_SCALE_FACTOR") != 0;
-        qputenv("QT_ENABLE_HIGHDPI_SCALING", asked ? "1" : "0");
-    }
-    if (!qEnvironmentVariableIsSet("QT_SCALE_FACTOR_ROUNDING_POLICY"))
-        qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "Round");
-#endif
+// Without a home, Qt's configuration directory is the root directory's: a settings file there
+// would be one of the whole machine's (and, for root, written under /). Nothing can be created
+// under /dev/null, so a store there reads nothing, writes nothing and keeps what the windows set
+// in memory for as long as the process runs.
+const char* const memoryOnlySettings = "/dev/null/Vandrel/Lumiform.ini";
+
+bool settingsHaveAHome() {
+    return !qEnvironmentVariableIsEmpty("HOME") || !qEnvironmentVariableIsEmpty("XDG_CONFIG_HOME");
 }
 
-void requireDisplay() {
-    if (!noDisplay) return;
-    std::fputs("No display is available to show the window: set DISPLAY or WAYLAND_DISPLAY, or "
-               "choose a platform with -platform\n",
-               stderr);
-    std::exit(2);
-}
-
-// The help and the lists are the whole result of their run: a standard output that could not
-// take them must not end in success. Ends with status when it could.
-[[noreturn]] void exitAfterOutput(int status) {
-    // The standard output stream shares the C stream's buffer, so its flush may already be the
-    // one that fails: errno is read after both.
-    errno = 0;
-    std::cout.flush();
-    const bool streamFailed = !std::cout.good();
-    const bool flushFailed = std::fflush(stdout) != 0 || std::ferror(stdout);
-    if (streamFailed || flushFailed) {
-        const int error = errno;
-        std::fprintf(stderr, "Cannot write to the standard output: %s\n",
-                     error ? std::strerror(error) : "write error");
+// Before the one window of the run: a window is shown to nobody without a display, and its
+// settings are gone with the process without a home.
+void prepareWindow(tessarix::startup::Display display) {
+    if (const char* refusal = tessarix::startup::windowRefusal(display)) {
+        std::fputs(refusal, stderr);
         std::exit(2);
     }
-    std::exit(status);
-}
-
-// Standard descriptors that the caller closed would be taken by the first descriptors the process
-// opens (Qt's event descriptor, the log, the service connection), and the help, a list or a
-// message would be written there. /dev/null opened for reading stands in for each: nothing to
-// read, and writing fails as on a closed descriptor, so the output check still reports it.
-void occupyClosedStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        // The lowest free descriptor is fd itself: the ones below it are open by now.
-        const int opened = ::open("/dev/null", O_RDONLY);
-        if (opened >= 0 && opened != fd) {
-            ::dup2(opened, fd);
-            ::close(opened);
-        }
-    }
+    if (!settingsHaveAHome())
+        LAUNCHER_LOG(Info) << "No home directory (HOME is not set): settings are kept in memory only"
+                           << std::endl;
 }
 
 bool isAbsent(const char* argument) { return argument == nullptr || *argument == '\0'; }
-
-// Whether a machine argument is well formed but its number does not fit an int.
-bool isOutOfRangeNumber(const char* text) {
-    QString number = decodeLocal8Bit(text).trimmed();
-    if (number.startsWith(QLatin1String("a"))) number = number.mid(1);
-    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-    bool converted = false;
-    number = number.trimmed();
-    number.toInt(&converted, 10);
-    return !converted && digits.match(number).hasMatch();
-}
 
 option::ArgVerdict refuseMissingArgument(const option::Occurrence& occurrence, bool report) {
     if (report) std::fprintf(stderr, "option '%s' requires argument\n", occurrence.spec->longName);
@@ -171,7 +100,9 @@ QSettings* sharedSettings() {
     static QSettings* store = nullptr;
     static bool refused = false;
     if (store == nullptr && !refused) {
-        store = new QSettings(QSettings::IniFormat, QSettings::UserScope, "Vandrel", "Lumiform");
+        store = settingsHaveAHome()
+                    ? new QSettings(QSettings::IniFormat, QSettings::UserScope, "Vandrel", "Lumiform")
+                    : new QSettings(QString::fromLatin1(memoryOnlySettings), QSettings::IniFormat);
         const std::string problem = tessarix::ui::settingsFileProblem(store->fileName().toStdString());
         if (!problem.empty()) {
             // Nothing has been set yet, so dropping the store writes nothing.
@@ -182,11 +113,9 @@ QSettings* sharedSettings() {
             refused = true;
             return nullptr;
         }
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        // Qt 6 reads and writes INI files as UTF-8 only; Qt 5 is told the same, so that both builds
-        // write the same bytes and each reads what the other wrote.
-        store->setIniCodec("UTF-8");
-#endif
+        // Each build keeps its Qt's own form of the file, shared with other programs of that Qt:
+        // Qt 5 writes other than ASCII as \x escapes, which Qt 5 programs read without a codec
+        // and Qt 6 reads too; Qt 6 writes UTF-8 (and reads both).
         // Registered right after construction so that the store outlives main's objects, also
         // when the process ends through exit.
         std::atexit([] {
@@ -215,37 +144,41 @@ option::ArgVerdict checkLogLevel(const option::Occurrence& occurrence, bool repo
 
 option::ArgVerdict checkMachineArgument(const option::Occurrence& occurrence, bool report) {
     if (isAbsent(occurrence.arg)) return refuseMissingArgument(occurrence, report);
-    bool archetype = false;
-    int index = 0;
-    if (const char* message = parseMachineArgument(occurrence.arg, &archetype, &index)) {
-        if (report) {
-            std::fprintf(stderr, "Invalid machine argument: %s\n", message);
-            // The message above calls any number that does not fit a format error; the log can
-            // say what it was.
-            if (isOutOfRangeNumber(occurrence.arg))
-                LAUNCHER_LOG(Error) << "Invalid machine argument '" << occurrence.arg
-                                    << "': the number is out of range" << std::endl;
-        }
-        return option::Rejected;
+    const MachineArgument machine = parseMachineArgument(occurrence.arg);
+    if (machine.problem == nullptr) return option::Accepted;
+    if (report) {
+        std::fprintf(stderr, "Invalid machine argument: %s\n", machine.problem);
+        // The message above calls any number that does not fit a format error; the log can say
+        // what it was.
+        if (machine.outOfRange)
+            LAUNCHER_LOG(Error) << "Invalid machine argument '" << occurrence.arg
+                                << "': the number is out of range" << std::endl;
     }
-    return option::Accepted;
+    return option::Rejected;
 }
 
-const char* parseMachineArgument(const char* text, bool* archetype, int* index) {
+MachineArgument parseMachineArgument(const char* text) {
+    MachineArgument machine;
     const QString trimmed = decodeLocal8Bit(text).trimmed();
-    *archetype = trimmed.startsWith(QLatin1String("a"), Qt::CaseSensitive);
-    QString number = *archetype ? trimmed.mid(1) : trimmed;
+    machine.archetype = trimmed.startsWith(QLatin1String("a"), Qt::CaseSensitive);
+    QString number = machine.archetype ? trimmed.mid(1) : trimmed;
     // Qt 5 reads U+2212 MINUS SIGN as a minus in integers, Qt 6 does not; both read it as Qt 5 did.
     number.replace(QChar(0x2212), QLatin1Char('-'));
     bool converted = false;
-    *index = number.toInt(&converted, 10);
-    if (!converted) return "format must be [a]<n>, where <n> is an integer";
-    if (*index < 0) return "must be positive";
-    return nullptr;
+    machine.index = number.toInt(&converted, 10);
+    if (!converted) {
+        machine.problem = "format must be [a]<n>, where <n> is an integer";
+        // Signs and digits alone, yet no int: the number is too large either way.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        machine.outOfRange = digits.match(number.trimmed()).hasMatch();
+    } else if (machine.index < 0) {
+        machine.problem = "must be positive";
+    }
+    return machine;
 }
 
-QList<tessarix::Printer*> tessarix::filteredMachines(ui::TessarixHandle* handle,
-                                                     const bool wanted) {
+std::optional<QList<tessarix::Printer*>> tessarix::filteredMachines(ui::TessarixHandle* handle,
+                                                                    const bool wanted) {
     try {
         QList<Printer*> group;
         const std::list<Printer*> printers = handle->operator->()->printers();
@@ -254,27 +187,25 @@ QList<tessarix::Printer*> tessarix::filteredMachines(ui::TessarixHandle* handle,
         }
         return group;
     } catch (const std::exception& error) {
-        serviceFailed = true;
         LAUNCHER_LOG(Error) << error.what() << std::endl;
-        return QList<Printer*>();
+        return std::nullopt;
     }
 }
 
-tessarix::Printer* selectMachine(tessarix::ui::TessarixHandle* handle,
-                                 const option::Occurrence* options) {
+MachineChoice selectMachine(tessarix::ui::TessarixHandle* handle,
+                            const option::Occurrence* options) {
     const option::Occurrence& machine = options[tessarix::MachineOption];
     if (machine.spec == nullptr) {
-        const QList<tessarix::Printer*> connected = tessarix::filteredMachines(handle, true);
-        return connected.isEmpty() ? nullptr : connected.first();
+        const auto connected = tessarix::filteredMachines(handle, true);
+        if (!connected) return {nullptr, true};
+        return {connected->isEmpty() ? nullptr : connected->first(), false};
     }
-    bool archetype = false;
-    int index = 0;
     // The argument check has accepted the text already.
-    parseMachineArgument(machine.arg, &archetype, &index);
-    const QList<tessarix::Printer*> group = tessarix::filteredMachines(handle, !archetype);
-    if (index >= 0 && index < group.size()) return group.at(index);
+    const MachineArgument wanted = parseMachineArgument(machine.arg);
+    const auto group = tessarix::filteredMachines(handle, !wanted.archetype);
+    if (group && wanted.index >= 0 && wanted.index < group->size()) return {group->at(wanted.index), false};
     std::fprintf(stderr, "Invalid machine '%s' specified\n", machine.arg);
-    return nullptr;
+    return {nullptr, !group};
 }
 
 namespace {
@@ -324,18 +255,19 @@ void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
 }
 
 void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* factory,
-               tessarix::Printer* printer, const option::Parser& parse, int action) {
+               tessarix::Printer* printer, const option::Parser& parse, int action,
+               const RunConditions& conditions) {
     switch (action) {
     case tessarix::ControlPanelAction:
-        requireDisplay();
+        prepareWindow(conditions.display);
         factory->showControlPanel(nullptr);
         break;
     case tessarix::ListAction:
         printConnectedMachines(handle);
         printArchetypeMachines(handle);
-        exitAfterOutput(serviceFailed ? 2 : 0);
+        tessarix::startup::exitAfterOutput(conditions.serviceFailed ? 2 : 0);
     case tessarix::DirectControlsAction:
-        requireDisplay();
+        prepareWindow(conditions.display);
         factory->showDirectControls(printer, nullptr);
         break;
     case tessarix::PrintAction: {
@@ -343,7 +275,7 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
             std::fputs("'--print' action requires path of file name to print\n", stderr);
             std::exit(3);
         }
-        requireDisplay();
+        prepareWindow(conditions.display);
         const QString path = decodeLocal8Bit(parse.nonOptions[0]);
         factory->showMakeThingDialog(path, tessarix::SlicerConfiguration::Extruder(1),
                                      sharedSettings(), printer, QString(), true, nullptr);
@@ -354,17 +286,17 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
             std::fputs("'--make-gcode' action requires path of GCode file to make\n", stderr);
             std::exit(3);
         }
-        requireDisplay();
+        prepareWindow(conditions.display);
         const QString path = QString::fromUtf8(parse.nonOptions[0]);
         factory->showMakeGCodeDialog(path, sharedSettings(), printer, QString(), true, nullptr);
         break;
     }
     case tessarix::UploadFirmwareAction:
-        requireDisplay();
+        prepareWindow(conditions.display);
         factory->showFirmwareUploadDialog(printer, nullptr);
         break;
     case tessarix::OnboardPreferencesAction:
-        requireDisplay();
+        prepareWindow(conditions.display);
         factory->showOnboardPreferences(printer, nullptr);
         break;
     default:
@@ -372,7 +304,7 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
     }
 }
 
-void tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& address) {
+bool tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& address) {
     try {
         std::unique_ptr<Address> owned;
         // A present but empty text is the user's choice too: only a null one means the default.
@@ -382,19 +314,19 @@ void tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& addr
             owned = Address::parse(address.toStdString());
         handle->operator->()->connectTo(owned.get());
         owned.reset();
+        return true;
     } catch (const std::exception& error) {
-        serviceFailed = true;
         LAUNCHER_LOG(Error) << error.what() << std::endl;
         std::fprintf(stderr, "Exception: %s\n", visible(error.what()).c_str());
     } catch (...) {
-        serviceFailed = true;
         LAUNCHER_LOG(Error) << "Invalid exception type" << std::endl;
         std::fputs("Unknown exception type in connectToTessarix\n", stderr);
     }
+    return false;
 }
 
 void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory, int count,
-                              char** vector) {
+                              char** vector, startup::Display display) {
     option::Spec table[optionTableRows];
     fillOptionTable(table, {checkNoArgument, checkRequiredArgument, checkLogLevel,
                             checkMachineArgument});
@@ -415,7 +347,7 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
         option::PrintUsageImplementation::CStreamWriter writer(stdout);
         option::writeUsage(writer, table, 80, 50, 75);
         writer.flush();
-        exitAfterOutput(0);
+        startup::exitAfterOutput(0);
     }
 
     const option::Occurrence& logLevel = options[LogLevelOption];
@@ -437,18 +369,21 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
     }
     if (options[SocketOption].isPresent()) address = QString::fromUtf8(options[SocketOption].arg);
 
-    connectToTessarix(handle, address);
+    const bool connected = connectToTessarix(handle, address);
 
     const int action = options[ActionOption].isPresent() ? options[ActionOption].spec->type
                                                          : ControlPanelAction;
-    Printer* printer = selectMachine(handle, options.data());
-    runAction(handle, factory, printer, parse, action);
+    const MachineChoice choice = selectMachine(handle, options.data());
+    runAction(handle, factory, choice.printer, parse, action,
+              RunConditions{display, !connected || choice.serviceFailed});
 }
 
 int main(int argc, char** argv) {
-    occupyClosedStandardDescriptors();
-    noDisplay = startOffscreenWithoutDisplay(argc, argv);
-    keepQt5ScalingDefaults();
+    tessarix::startup::occupyClosedStandardDescriptors();
+    tessarix::startup::ignoreBrokenPipes();
+    const tessarix::startup::Display display = tessarix::startup::prepareDisplay(argc, argv);
+    tessarix::startup::keepQt5ScalingDefaults();
+    tessarix::startup::drawIconsAtScreenScale();
     graphics::preferRasterWindows();
     QApplication application(argc, argv);
     // Any failure that reaches this level is reported with status 2: a calling script must not
@@ -487,7 +422,7 @@ int main(int argc, char** argv) {
         profileDirectory.cd("Profiles");
         tessarix::setGlobalProfileDirectory(profileDirectory);
 
-        tessarix::parseArguments(&handle, &factory, argc, argv);
+        tessarix::parseArguments(&handle, &factory, argc, argv, display);
         result = application.exec();
     } catch (const JsonRpcException& error) {
         LAUNCHER_LOG(Error) << error.message() << ", " << error.data().toStyledString()

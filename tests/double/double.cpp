@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -69,6 +71,12 @@ void useSettings(QSettings* settings) {
         settings->setValue(QString::fromStdString(key),
                            QString::fromStdString(written[key].asString()));
     settings->sync();
+    // What the windows of this run would read back after the store has tried to save.
+    Json::Value kept(Json::objectValue);
+    for (const std::string& key : written.getMemberNames())
+        kept[key] = text(settings->value(QString::fromStdString(key)).toString());
+    fields["values"] = kept;
+    trace("settingsKept", fields);
 }
 
 // A window was "shown": the event loop ends by itself with the scripted result.
@@ -193,6 +201,15 @@ void Tessarix::initialize() {
     // The application exists by now: the scale its windows would get is known.
     Json::Value fields;
     fields["devicePixelRatio"] = qGuiApp ? qGuiApp->devicePixelRatio() : 0.0;
+    // An icon that has a picture for scale 2 too, as the icon theme's have: the pixmap a window
+    // draws is the sharp one when Qt picks by the screen's scale, the blown-up small one when not.
+    QIcon icon;
+    for (const int side : {32, 64}) {
+        QPixmap picture(side, side);
+        picture.fill(Qt::darkYellow);
+        icon.addPixmap(picture);
+    }
+    fields["iconPixelRatio"] = qGuiApp ? icon.pixmap(32, 32).devicePixelRatio() : 0.0;
     trace("initialize", fields);
     maybeThrow("initialize");
     // Qt on Linux decodes the local 8-bit encoding as UTF-8 whatever the locale says; a script can

@@ -8,9 +8,12 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -297,8 +300,9 @@ TEST_F(Launcher, SettingsStoreIsTheOneUserScopeIniFileOfTheProcess) {
     }
 }
 
-// Qt 6 knows only UTF-8 in INI files: every build writes it, so that each reads what another wrote.
-TEST_F(Launcher, SettingsFileHoldsUtf8) {
+// The file is shared with other programs of the same Qt: each build writes its Qt's own form,
+// Qt 5's \x escapes (which Qt 5 programs read without a codec) or Qt 6's UTF-8.
+TEST_F(Launcher, SettingsFileIsWrittenInTheFormOfItsQtVersion) {
     Json::Value script = fleet();
     Json::Value& written = script["settings"]["write"];
     written["firmwareUpload/imagePath"] = "/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin";
@@ -306,12 +310,49 @@ TEST_F(Launcher, SettingsFileHoldsUtf8) {
     ASSERT_EQ(home.run({"--list"}, withScript(script)).status, 0);
     QFile file(home.path() + "/.config/Vandrel/Lumiform.ini");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    EXPECT_EQ(file.readAll().toStdString(),
+              "[firmwareUpload]\n"
+              "imagePath=/home/ada/caf\\xe9 \\x20ac.bin\n"
+              "\n"
+              "[makeThingDialog]\n"
+              "profile=Gr\\xf6\\xdf\\x65\n");
+#else
     EXPECT_EQ(file.readAll().toStdString(),
               "[firmwareUpload]\n"
               "imagePath=/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin\n"
               "\n"
               "[makeThingDialog]\n"
               "profile=Gr\xc3\xb6\xc3\x9f" "e\n");
+#endif
+}
+
+// Without a home, Qt would put the file in the root directory's configuration (as root: under /).
+// The windows keep their settings for the run, and the log says once that they go no further.
+TEST_F(Launcher, WithoutAHomeSettingsAreKeptInMemoryOnly) {
+    const QString rootSettings = QStringLiteral("/.config/Vandrel/Lumiform.ini");
+    if (QFile::exists(rootSettings)) GTEST_SKIP() << "a settings file is in / already";
+    Json::Value script = fleet();
+    script["settings"]["write"]["jog/step"] = "10";
+    const char* const note = "No home directory (HOME is not set): settings are kept in memory only";
+    const struct {
+        QStringList arguments;
+        int notes;
+    } cases[] = {{{"--direct-controls"}, 1}, {{"--list"}, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        LauncherOptions options;
+        options.script = script;
+        options.environment = {{"HOME", "<unset>"}};
+        const LauncherRun run = home.run(c.arguments, options);
+        const bool written = QFile::exists(rootSettings);
+        if (written) QDir(QStringLiteral("/.config/Vandrel")).removeRecursively();
+        EXPECT_FALSE(written);
+        ASSERT_NE(run.find("settingsKept"), nullptr);
+        EXPECT_EQ((*run.find("settingsKept"))["values"]["jog/step"].asString(), "10");
+        const Strings records = run.records();
+        EXPECT_EQ(std::count(records.begin(), records.end(), note), c.notes);
+    }
 }
 
 // A link that another user put in place of the settings file in a shared home is not written
@@ -357,7 +398,9 @@ TEST_F(Launcher, SettingsAreNotWrittenThroughALinkOfAnotherUser) {
     }
 }
 
-TEST_F(Launcher, SettingsAreReadFromUtf8AndFromEscapes) {
+// Both builds read Qt 5's escapes; UTF-8 as it stands only Qt 6 reads (Qt 5 programs that read
+// without a codec, this build among them, take its bytes for Latin-1).
+TEST_F(Launcher, SettingsAreReadFromEscapesAndOnQt6FromUtf8) {
     home.makeDirectory(".config/Vandrel");
     QFile file(home.path() + "/.config/Vandrel/Lumiform.ini");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -368,12 +411,33 @@ TEST_F(Launcher, SettingsAreReadFromUtf8AndFromEscapes) {
     Json::Value script = fleet();
     script["settings"]["read"].append("firmwareUpload/imagePath");
     script["settings"]["read"].append("makeThingDialog/profile");
+    script["settings"]["write"]["jog/step"] = "10";
     const LauncherRun run = home.run({"--list"}, withScript(script));
     const Json::Value* read = run.find("settingsRead");
     ASSERT_NE(read, nullptr);
     EXPECT_EQ((*read)["values"]["firmwareUpload/imagePath"].asString(),
               "/home/ada/caf\xc3\xa9 \xe2\x82\xac.bin");
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    EXPECT_EQ((*read)["values"]["makeThingDialog/profile"].asString(),
+              "Gr\xc3\x83\xc2\xb6\xc3\x83\xc2\x9f" "e");
+    // A value written with escapes by another program stays in that form when the file is saved.
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_NE(file.readAll().indexOf("imagePath=/home/ada/caf\\xe9 \\x20ac.bin\n"), -1);
+#else
     EXPECT_EQ((*read)["values"]["makeThingDialog/profile"].asString(), "Gr\xc3\xb6\xc3\x9f" "e");
+#endif
+}
+
+// At scale 2 an icon that has a picture for that scale (as the icon theme's message box icons
+// have) is drawn with it, as Qt 6 does by itself, not blown up from the small one.
+TEST_F(Launcher, IconsAreDrawnAtTheScreensScale) {
+    LauncherOptions options;
+    options.script = fleet();
+    options.environment = {{"QT_SCALE_FACTOR", "2"}};
+    const LauncherRun run = home.run({"--control-panel"}, options);
+    ASSERT_NE(run.find("initialize"), nullptr);
+    EXPECT_EQ((*run.find("initialize"))["devicePixelRatio"].asDouble(), 2.0);
+    EXPECT_EQ((*run.find("initialize"))["iconPixelRatio"].asDouble(), 2.0);
 }
 
 // Qt 6 follows the screen's DPI by itself, Qt 5 only when the user asks; windows keep Qt 5's way.
@@ -829,7 +893,8 @@ TEST_F(Launcher, MachineNumbersOutOfRangeAreSaidToBeSoInTheLog) {
         const char* argument;
         bool outOfRange;
     } cases[] = {{"99999999999999999999", true}, {" a-2147483649 ", true}, {"+2147483648", true},
-                 {"1.5", false}, {"x1", false}};
+                 {"-99999999999", true}, {"\xe2\x88\x92" "99999999999", true},
+                 {"a\xe2\x88\x92" "2147483649", true}, {"1.5", false}, {"x1", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);
         const LauncherRun run = home.run({"-m", c.argument}, withScript(fleet()));
@@ -878,6 +943,24 @@ TEST_F(Launcher, HelpAndListWithClosedStandardStreamsEndWithStatusTwo) {
     }
 }
 
+// `--list | head -1`: a reader that went away wanted no more. Nothing is said, and the status is
+// that of an output that could not be written.
+TEST_F(Launcher, HelpAndListToAReaderThatWentAwayEndQuietlyWithStatusTwo) {
+    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--list"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        ::close(ends[0]);
+        LauncherOptions options;
+        options.script = fleet();
+        options.closedDescriptors = QStringLiteral(">&%1 %1>&-").arg(ends[1]);
+        const LauncherRun run = home.run(arguments, options);
+        ::close(ends[1]);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 struct HeadlessCase {
     const char* name;
     QStringList arguments;
@@ -923,6 +1006,79 @@ TEST_F(Launcher, ChosenPlatformIsLeftAlone) {
     EXPECT_EQ(run.status, 6);
     EXPECT_NE(run.find("showControlPanel"), nullptr);
 }
+
+struct UnreachableCase {
+    const char* name;
+    std::map<QString, QString> environment;
+    // A socket that accepts at $XDG_RUNTIME_DIR/wayland-live, for a Qt that would not use it.
+    bool liveWaylandSocket = false;
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnreachableDisplay : public Launcher, public ::testing::WithParamInterface<UnreachableCase> {};
+
+// A display that is named but cannot be opened must not end the process before it has read its
+// command line: the help, the lists and every message work, and only a window is refused.
+TEST_P(UnreachableDisplay, RefusesOnlyWindows) {
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711"))) GTEST_SKIP() << "display :4711 exists";
+    const UnreachableCase& c = GetParam();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    if (c.liveWaylandSocket) GTEST_SKIP() << "Qt 6 tries Wayland wherever its platform is installed";
+#endif
+    int listening = -1;
+    if (c.liveWaylandSocket) {
+        listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = (home.path() + "/wayland-live").toLocal8Bit();
+        ASSERT_LT(static_cast<std::size_t>(path.size()), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listening, 4), 0);
+    }
+    const std::string refusal =
+        "The display could not be opened to show the window: check DISPLAY or WAYLAND_DISPLAY, or "
+        "choose a platform with -platform\n";
+    const struct {
+        QStringList arguments;
+        int status;
+        std::string err;
+    } runs[] = {{{"--help"}, 0, ""},
+                {{"--list"}, 0, ""},
+                {{"-m"}, 1, "option 'machine' requires argument\n"},
+                {{}, 2, refusal},
+                {{"-p", "model.stl"}, 2, refusal}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.arguments.join(' ').toStdString());
+        LauncherOptions options;
+        options.script = fleet();
+        options.environment = c.environment;
+        options.environment["QT_QPA_PLATFORM"] = "<unset>";
+        options.environment["XDG_SESSION_TYPE"] = "<unset>";
+        const LauncherRun run = home.run(r.arguments, options);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.err, r.err);
+        EXPECT_FALSE(anyWindow(run));
+        if (r.arguments == QStringList{"--help"}) {
+            EXPECT_EQ(run.out, help);
+        }
+    }
+    if (listening >= 0) ::close(listening);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, UnreachableDisplay,
+    ::testing::Values(UnreachableCase{"NoXServer", {{"DISPLAY", ":4711"}}},
+                      UnreachableCase{"NoLocalXServer", {{"DISPLAY", "unix:4711.0"}}},
+                      UnreachableCase{"NoXServerOverTcp", {{"DISPLAY", "127.0.0.1:4711"}}},
+                      UnreachableCase{"MissingWaylandSocket", {{"WAYLAND_DISPLAY", "wayland-missing"}}},
+                      // Qt 5 goes to Wayland only in a Wayland session, and then only with its
+                      // Wayland platform installed: anywhere else a live socket is no display.
+                      UnreachableCase{"WaylandOnlyOutsideAWaylandSessionOnQt5",
+                                      {{"WAYLAND_DISPLAY", "wayland-live"}},
+                                      true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
