@@ -1,9 +1,11 @@
 // Starts a command and reports how long its first top-level window took to be mapped on the X
 // display: the program watches the root window for MapNotify, so the moment comes from the X
 // server's own event, not from polling. The command is ended with SIGTERM once the window is
-// there. Prints the nanoseconds from the start of the command to the event.
+// there. Prints the nanoseconds from the start of the command to the event. With --settle-ms, it
+// lets the program run that much longer after the event (to paint and settle) and adds its peak
+// resident memory so far in KiB (VmHWM of /proc/<pid>/status), the program's own process only.
 //
-// Usage: window_map [--timeout-ms N] command [arguments...]
+// Usage: window_map [--timeout-ms N] [--settle-ms N] command [arguments...]
 // Exit status: 0 with a figure, 1 when no window was mapped in time or the command ended first,
 // 2 for a usage or display error.
 #include <xcb/xcb.h>
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -25,6 +29,16 @@ long long now() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// Peak resident set of a running process in KiB, or -1.
+long peakResidentKiB(pid_t process) {
+    std::ifstream status("/proc/" + std::to_string(process) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
 }
 
 void endChild(pid_t child) {
@@ -42,12 +56,19 @@ void endChild(pid_t child) {
 int main(int argc, char** argv) {
     int first = 1;
     int timeoutMs = 60000;
-    if (argc > 2 && std::strcmp(argv[1], "--timeout-ms") == 0) {
-        timeoutMs = std::atoi(argv[2]);
-        first = 3;
+    int settleMs = -1;
+    while (first + 1 < argc) {
+        if (std::strcmp(argv[first], "--timeout-ms") == 0)
+            timeoutMs = std::atoi(argv[first + 1]);
+        else if (std::strcmp(argv[first], "--settle-ms") == 0)
+            settleMs = std::atoi(argv[first + 1]);
+        else
+            break;
+        first += 2;
     }
     if (first >= argc || timeoutMs <= 0) {
-        std::fputs("usage: window_map [--timeout-ms N] command [arguments...]\n", stderr);
+        std::fputs("usage: window_map [--timeout-ms N] [--settle-ms N] command [arguments...]\n",
+                   stderr);
         return 2;
     }
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
@@ -83,7 +104,12 @@ int main(int argc, char** argv) {
             std::free(event);
             if (mapped) {
                 const long long elapsed = now() - start;
-                std::printf("%lld\n", elapsed);
+                if (settleMs >= 0) {
+                    usleep(static_cast<useconds_t>(settleMs) * 1000);
+                    std::printf("%lld %ld\n", elapsed, peakResidentKiB(child));
+                } else {
+                    std::printf("%lld\n", elapsed);
+                }
                 std::fflush(stdout);
                 endChild(child);
                 xcb_disconnect(connection);

@@ -155,14 +155,6 @@ private:
     std::string name_;
 };
 
-struct WindowCase {
-    const char* name;
-    std::optional<std::string> x11;  // the user's QT_XCB_GL_INTEGRATION, if set
-    bool openGlExpected;
-};
-
-class WindowProcess : public testing::TestWithParam<WindowCase> {};
-
 // What loading OpenGL brings into a process: Qt's GL integration plugins, the GL vendor
 // libraries and Mesa's drivers. Qt Gui itself links the thin dispatch libraries (libGL, libGLX,
 // libGLdispatch, libEGL, libOpenGL), which are mapped in every Qt program and do nothing until a
@@ -171,8 +163,11 @@ const QRegularExpression openGlLibrary(
     QStringLiteral(R"(/xcbglintegrations/|/lib(GLX|EGL)_[^/]*\.so|/libglapi\.so|_dri\.so|)"
                    R"(/libgbm\.so|/libvulkan[^/]*\.so)"));
 
-TEST_P(WindowProcess, MapsOpenGlOnlyWhenTheUserChoseIt) {
-    const WindowCase& c = GetParam();
+// Starts a window program on a virtual X server of its own, waits for the X server to map its
+// first window and returns the OpenGL libraries mapped into the program's process at that
+// moment. x11: the user's QT_XCB_GL_INTEGRATION, if any.
+void openGlOfWindowProcess(const QString& program, const QStringList& arguments,
+                           const std::optional<std::string>& x11, QStringList* openGl) {
     VirtualDisplay display;
     if (display.name().empty()) GTEST_SKIP() << "no Xvfb";
 
@@ -182,19 +177,13 @@ TEST_P(WindowProcess, MapsOpenGlOnlyWhenTheUserChoseIt) {
     ASSERT_FALSE(xcb_connection_has_error(connection));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    // Checked, so that the server watches the root before the launcher starts.
+    // Checked, so that the server watches the root before the program starts.
     ASSERT_EQ(xcb_request_check(connection, xcb_change_window_attributes_checked(
                                                 connection, root, XCB_CW_EVENT_MASK, &mask)),
               nullptr);
 
-    QTemporaryDir dir;
     QTemporaryDir home;
-    ASSERT_TRUE(dir.isValid() && home.isValid());
-    testing_sim::SimProcess sim(
-        {"--listen", QString::fromStdString("unix:" + testing_sim::socketPath(dir)), "--printers",
-         testing_sim::writeFile(dir, "printers.json", testing_sim::fixturePrinters)});
-    ASSERT_TRUE(sim.listening()) << sim.standardError();
-
+    ASSERT_TRUE(home.isValid());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", x11Choice, waylandChoice,
                              "TESSARIX_SOCKET", "LIBGL_ALWAYS_SOFTWARE"})
@@ -202,20 +191,19 @@ TEST_P(WindowProcess, MapsOpenGlOnlyWhenTheUserChoseIt) {
     env.insert("DISPLAY", QString::fromStdString(display.name()));
     env.insert("HOME", home.path());
     env.insert("XDG_RUNTIME_DIR", home.path());
-    if (c.x11) env.insert(x11Choice, QString::fromStdString(*c.x11));
-    QProcess ui;
-    ui.setProcessEnvironment(env);
-    ui.setProgram(QStringLiteral(TESSARIX_UI_PATH));
-    ui.setArguments({"-s", QString::fromStdString("unix:" + testing_sim::socketPath(dir)),
-                     "--control-panel"});
-    ui.start();
-    ASSERT_TRUE(ui.waitForStarted(10000));
+    if (x11) env.insert(x11Choice, QString::fromStdString(*x11));
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setProgram(program);
+    window.setArguments(arguments);
+    window.start();
+    ASSERT_TRUE(window.waitForStarted(10000));
 
-    // The launcher's window is the only one this server ever shows.
+    // The program's window is the only one this server ever shows.
     bool mapped = false;
     pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
     const long long deadline = nowMs() + 120000;
-    while (!mapped && ui.state() == QProcess::Running && nowMs() < deadline) {
+    while (!mapped && window.state() == QProcess::Running && nowMs() < deadline) {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
             if ((event->response_type & 0x7F) == XCB_MAP_NOTIFY &&
                 !reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect)
@@ -224,33 +212,84 @@ TEST_P(WindowProcess, MapsOpenGlOnlyWhenTheUserChoseIt) {
         }
         if (!mapped) ::poll(&readable, 1, 100);
     }
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(ui.processId()));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(window.processId()));
     const bool read = mapped && maps.open(QIODevice::ReadOnly);
     const QString memoryMap = read ? QString::fromLocal8Bit(maps.readAll()) : QString();
-    ::kill(static_cast<pid_t>(ui.processId()), SIGTERM);
-    if (!ui.waitForFinished(10000)) ui.kill();
-    ASSERT_TRUE(mapped) << "no window was mapped; the launcher said: "
-                        << ui.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(window.processId()), SIGTERM);
+    if (!window.waitForFinished(10000)) window.kill();
+    ASSERT_TRUE(mapped) << "no window was mapped; the program said: "
+                        << window.readAllStandardError().toStdString();
     ASSERT_TRUE(read);
     // The window process has Qt's X11 platform in it, so the map is the right one to look at.
     ASSERT_TRUE(memoryMap.contains(QStringLiteral("libqxcb.so")));
-
-    QStringList openGl;
     for (const QString& line : memoryMap.split('\n'))
-        if (line.contains(openGlLibrary)) openGl << line.section(' ', -1);
-    openGl.removeDuplicates();
-    if (c.openGlExpected) {
-        EXPECT_FALSE(openGl.isEmpty()) << "the user's choice of GL integration was overridden";
-    } else {
-        EXPECT_TRUE(openGl.isEmpty()) << openGl.join('\n').toStdString();
+        if (line.contains(openGlLibrary)) *openGl << line.section(' ', -1);
+    openGl->removeDuplicates();
+}
+
+struct WindowCase {
+    const char* name;
+    std::optional<std::string> x11;  // the user's QT_XCB_GL_INTEGRATION, if set
+};
+
+class WindowProcess : public testing::TestWithParam<WindowCase> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        sim_ = std::make_unique<testing_sim::SimProcess>(QStringList{
+            "--listen", QString::fromStdString("unix:" + testing_sim::socketPath(dir_)),
+            "--printers",
+            testing_sim::writeFile(dir_, "printers.json", testing_sim::fixturePrinters)});
+        ASSERT_TRUE(sim_->listening()) << sim_->standardError();
     }
+    // The control panel against the stand-in service.
+    void openGlOfLauncher(const std::optional<std::string>& x11, QStringList* openGl) {
+        openGlOfWindowProcess(
+            QStringLiteral(TESSARIX_UI_PATH),
+            {"-s", QString::fromStdString("unix:" + testing_sim::socketPath(dir_)),
+             "--control-panel"},
+            x11, openGl);
+    }
+
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<testing_sim::SimProcess> sim_;
+};
+
+TEST_F(WindowProcess, MapsNoOpenGlWithoutTheUsersChoice) {
+    QStringList openGl;
+    ASSERT_NO_FATAL_FAILURE(openGlOfLauncher(std::nullopt, &openGl));
+    if (IsSkipped()) return;
+    EXPECT_TRUE(openGl.isEmpty()) << openGl.join('\n').toStdString();
+}
+
+// With a choice of the user's the launcher loads what a plain Qt window loads with the same
+// choice: Qt 5 brings in the GLX integration and Mesa for every widget window, Qt 6 only for
+// windows that draw with OpenGL.
+TEST_P(WindowProcess, LoadsWhatQtLoadsForTheUsersChoice) {
+    QStringList plain;
+    ASSERT_NO_FATAL_FAILURE(openGlOfWindowProcess(QStringLiteral(TESSARIX_PLAIN_WINDOW_PATH), {},
+                                                  GetParam().x11, &plain));
+    if (IsSkipped()) return;
+    QStringList launcher;
+    ASSERT_NO_FATAL_FAILURE(openGlOfLauncher(GetParam().x11, &launcher));
+    EXPECT_EQ(launcher.isEmpty(), plain.isEmpty())
+        << "launcher:\n"
+        << launcher.join('\n').toStdString() << "\nplain Qt window:\n"
+        << plain.join('\n').toStdString();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 honours the choice for any widget window, so it shows in the map.
+    if (GetParam().x11 == std::optional<std::string>("xcb_glx")) {
+        EXPECT_TRUE(launcher.filter(QStringLiteral("libqxcb-glx-integration")).size() == 1)
+            << launcher.join('\n').toStdString();
+    }
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowProcess,
-    testing::Values(WindowCase{"NoChoice", std::nullopt, false},
-                    WindowCase{"UserChoseNone", "none", false},
-                    WindowCase{"UserChoseGlx", "xcb_glx", true}),
+    testing::Values(WindowCase{"None", "none"}, WindowCase{"Glx", "xcb_glx"},
+                    WindowCase{"Empty", ""}),
     [](const testing::TestParamInfo<WindowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
