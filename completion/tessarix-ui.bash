@@ -76,7 +76,7 @@ _tessarix_ui()
         [[ $split == true ]] && return
 
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W '-h --help --log-level= -s --socket -m --machine -l --list
+            COMPREPLY=($(compgen -W '-h --help --version --log-level= -s --socket -m --machine -l --list
                 --control-panel -p --print --make-gcode --direct-controls --upload-firmware
                 --onboard-preferences' -- "$cur"))
             [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

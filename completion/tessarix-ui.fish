@@ -79,6 +79,7 @@ end
 
 complete -c tessarix-ui -f
 complete -c tessarix-ui -n __tessarix_ui_options_open -s h -l help -d 'Print usage and exit'
+complete -c tessarix-ui -n __tessarix_ui_options_open -l version -d 'Print the version and exit'
 complete -c tessarix-ui -n __tessarix_ui_options_open -l log-level -x -a 'error info spam' -d 'Set the amount of logging'
 complete -c tessarix-ui -n __tessarix_ui_options_open -s s -l socket -x -a '(__tessarix_ui_address)' -d 'Address of the print service'
 complete -c tessarix-ui -n __tessarix_ui_options_open -s m -l machine -x -a '(__tessarix_ui_machines)' -d 'Printer, as numbered by --list'

@@ -25,7 +25,8 @@ const char* const usage =
     "                    default: the client's default address\n"
     "  --printers FILE   a JSON array of printer objects (key, displayName, canPrint, ...)\n"
     "                    default: a built-in sample of 3 connected printers and 2 archetypes\n"
-    "  --fault MODE      silent, garbage, close, error or slow:<ms>\n";
+    "  --fault MODE      silent, garbage, close, error or slow:<ms>\n"
+    "  --version         print the version and end\n";
 
 struct Options {
     std::string listen;
@@ -58,6 +59,10 @@ Options parseOptions(int argc, char** argv) {
         }
         if (word == "--help" || word == "-h") {
             std::fputs(usage, stdout);
+            std::exit(0);
+        }
+        if (word == "--version") {
+            std::fputs("tessarix-sim " TESSARIX_VERSION "\n", stdout);
             std::exit(0);
         }
         std::string* target = word == "--listen"     ? &options.listen

@@ -14,6 +14,13 @@ enum OptionIndex {
     ActionOption = 5,
 };
 
+// The rows under HelpOption: the help and the version share its slot, so whichever of them comes
+// first on the command line answers, as for every other option.
+enum HelpType {
+    UsageHelp = 0,
+    VersionHelp = 1,
+};
+
 enum ActionType {
     ControlPanelAction = 0,
     ListAction = 1,
@@ -32,11 +39,12 @@ struct OptionChecks {
     option::ArgCheck machineArgument;
 };
 
-constexpr int optionTableRows = 15;
+constexpr int optionTableRows = 16;
 
-// Fills the 15 rows (the last one the terminator). The row order is the order of the help output
+// Fills the 16 rows (the last one the terminator). The row order is the order of the help output
 // and of the parser's search; rows without names carry text for the usage printer, and the first
-// of them also takes every unrecognised option.
+// of them also takes every unrecognised option. --version has no help text and comes last, so the
+// usage printer, which ends a table at a row without text, leaves the help as it is.
 inline void fillOptionTable(option::Spec (&rows)[optionTableRows], const OptionChecks& checks) {
     const option::ArgCheck none = checks.noArgument;
     const option::Spec table[optionTableRows] = {
@@ -83,6 +91,7 @@ inline void fillOptionTable(option::Spec (&rows)[optionTableRows], const OptionC
          "  TESSARIX_SOCKET Path to tessarix socket, e.g.\n"
          "                  unix:/path/to/tessarixd.socket\n"
          "                  tcp:printhost.example.com:8080"},
+        {HelpOption, VersionHelp, "", "version", none, nullptr},
         {0, 0, nullptr, nullptr, nullptr, nullptr},
     };
     for (int i = 0; i < optionTableRows; ++i) rows[i] = table[i];

@@ -5,6 +5,8 @@
 #include "standalone/settingsfile.h"
 #include "standalone/startupguards.h"
 
+#include "standalone/windowicon.h"
+
 #include "client/visibletext.h"
 
 #include <tessarix/client.h>
@@ -257,6 +259,8 @@ void printArchetypeMachines(tessarix::ui::TessarixHandle* handle) {
 void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* factory,
                tessarix::Printer* printer, const option::Parser& parse, int action,
                const RunConditions& conditions) {
+    // Every action but the list may open a window; only such a run loads the icon's SVG engine.
+    if (action != tessarix::ListAction) tessarix::icon::setWindowIcon();
     switch (action) {
     case tessarix::ControlPanelAction:
         prepareWindow(conditions.display);
@@ -343,6 +347,10 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
     // The checks have said what was wrong.
     if (parse.failed) std::exit(1);
 
+    if (options[HelpOption].isPresent() && options[HelpOption].spec->type == VersionHelp) {
+        std::fputs("tessarix-ui " TESSARIX_VERSION "\n", stdout);
+        startup::exitAfterOutput(0);
+    }
     if (options[HelpOption].isPresent()) {
         option::PrintUsageImplementation::CStreamWriter writer(stdout);
         option::writeUsage(writer, table, 80, 50, 75);

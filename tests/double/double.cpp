@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QIcon>
+#include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
@@ -365,6 +367,8 @@ void shown(const std::string& call, Json::Value fields, const tessarix::Printer*
            bool withPrinter, QWidget* parent) {
     if (withPrinter) fields["printer"] = printerKey(printer);
     fields["parentIsNull"] = parent == nullptr;
+    // The launcher gives every window its icon before the first one opens.
+    fields["windowIconDrawn"] = !QGuiApplication::windowIcon().pixmap(32, 32).isNull();
     trace(call, fields);
     maybeThrow(call);
     endEventLoopSoon();

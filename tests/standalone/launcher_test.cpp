@@ -522,6 +522,12 @@ auto selected = [](const std::string& call, const std::string& key) {
     return [call, key](const LauncherRun& run) { EXPECT_EQ(shownPrinter(run, call), key); };
 };
 
+auto printedVersion = [](const LauncherRun& run) {
+    EXPECT_EQ(run.out, "tessarix-ui " TESSARIX_VERSION "\n");
+    EXPECT_FALSE(connected(run));
+    EXPECT_FALSE(anyWindow(run));
+};
+
 auto controlPanel = [](const LauncherRun& run) {
     EXPECT_NE(run.find("showControlPanel"), nullptr);
     EXPECT_EQ(run.find("showMakeThingDialog"), nullptr);
@@ -548,6 +554,20 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         CommandCase{"HelpWithLoudLogLevel", {"-h", "--log-level=loud"}, noEnvironment, 1,
                     "Invalid argument to --log-level: loud\n", refused},
+        CommandCase{"Version", {"--version"}, noEnvironment, 0, "", printedVersion},
+        CommandCase{"VersionWithOtherOptions", {"-m", "0", "--version", "--list"}, noEnvironment,
+                    0, "", printedVersion},
+        CommandCase{"VersionBeforeHelp", {"--version", "-h"}, noEnvironment, 0, "",
+                    printedVersion},
+        CommandCase{"HelpBeforeVersion", {"--help", "--version"}, noEnvironment, 0, "",
+                    [](const LauncherRun& run) { EXPECT_EQ(run.out, help); }},
+        CommandCase{"VersionWithBadMachine", {"--version", "-m", "x"}, noEnvironment, 1,
+                    "Invalid machine argument: format must be [a]<n>, where <n> is an integer\n",
+                    refused},
+        // Long options are written in full: an abbreviation is an unknown option.
+        CommandCase{"VersionAbbreviated", {"--vers"}, noEnvironment, 5, "", controlPanel},
+        CommandCase{"VersionAfterFile", {"model.stl", "--version"}, noEnvironment, 5, "",
+                    controlPanel},
         CommandCase{"LogLevelCapitalised", {"--log-level=Error"}, noEnvironment, 1,
                     "Invalid argument to --log-level: Error\n", refused},
         CommandCase{"LogLevelUpperCase", {"--log-level", "INFO"}, noEnvironment, 1,
@@ -822,6 +842,7 @@ auto window = [](const std::string& call) {
         const Json::Value* shown = run.find(call);
         ASSERT_NE(shown, nullptr);
         EXPECT_TRUE((*shown)["parentIsNull"].asBool());
+        EXPECT_TRUE((*shown)["windowIconDrawn"].asBool());
         if (call != "showControlPanel") {
             EXPECT_EQ((*shown)["printer"].asString(), "zeta");
         }
@@ -917,7 +938,8 @@ TEST_F(Launcher, MachineNumbersOutOfRangeAreSaidToBeSoInTheLog) {
 // ---- Output that cannot be written, and no display ---------------------------------------------
 
 TEST_F(Launcher, HelpAndListToAFullDeviceEndWithStatusTwo) {
-    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"--list"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"--list"}, QStringList{"--version"}}) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
         LauncherOptions options;
         options.script = fleet();
@@ -990,6 +1012,7 @@ const char* const noDisplay =
 INSTANTIATE_TEST_SUITE_P(
     Runs, WithoutDisplay,
     ::testing::Values(HeadlessCase{"Help", {"--help"}, 0, ""},
+                      HeadlessCase{"Version", {"--version"}, 0, ""},
                       HeadlessCase{"List", {"--list"}, 0, ""},
                       HeadlessCase{"Refusal", {"-m"}, 1, "option 'machine' requires argument\n"},
                       HeadlessCase{"MissingFile", {"--print"}, 3,
