@@ -12,8 +12,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
-#include <QIcon>
-#include <QPixmap>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTextCodec>
