@@ -4,12 +4,11 @@
 
 #include "client/connection.h"
 #include "fixture.h"
+#include "otheruser.h"
 #include "scopedenv.h"
 #include "simprocess.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -194,16 +193,6 @@ TEST(LocalFailures, GiveDistinctMessages) {
     EXPECT_NE(refused, denied);
 }
 
-// Run by the test below as another user: connects to the address it is given.
-TEST(PermissionProbe, ConnectsAsAnotherUser) {
-    const char* address = std::getenv("TESSARIX_PROBE_ADDRESS");
-    if (address == nullptr) GTEST_SKIP() << "only run by SaysPermissionDenied...";
-    tessarix::Tessarix service;
-    const std::string message = failureOf([&] { connect(service, address); });
-    EXPECT_NE(message.find("permission denied: this user may not open the socket"), std::string::npos)
-        << message;
-}
-
 TEST_F(AgainstSim, SaysPermissionDeniedForASocketThisUserMayNotOpen) {
     auto sim = start(socket());
     const QString path = QString::fromStdString(testing_sim::socketPath(dir_));
@@ -214,23 +203,21 @@ TEST_F(AgainstSim, SaysPermissionDeniedForASocketThisUserMayNotOpen) {
                   std::string::npos);
         return;
     }
-    // Root may open any socket: ask as an unprivileged user instead.
+    // Root may open any socket: the client asks as an unprivileged user instead, in a child
+    // process that became one (its way to the socket's directory stays open).
     ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                        QFile::ExeOwner | QFile::ExeOther));
-    QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TESSARIX_PROBE_ADDRESS", QString::fromStdString(sim->address()));
-    probe.setProcessEnvironment(env);
-    probe.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
-                            QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=PermissionProbe.ConnectsAsAnotherUser"});
-    if (!probe.waitForStarted(10000)) GTEST_SKIP() << "setpriv is not available";
-    ASSERT_TRUE(probe.waitForFinished(30000));
-    const QByteArray output = probe.readAll();
-    // The build may sit where the unprivileged user cannot reach it.
-    if (output.startsWith("setpriv:")) GTEST_SKIP() << output.constData();
-    EXPECT_EQ(probe.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    const std::string address = sim->address();
+    bool ran = false;
+    const std::string message = testing_sim::asOtherUser(
+        [&address] {
+            tessarix::Tessarix service;
+            return failureOf([&] { connect(service, address); });
+        },
+        &ran);
+    ASSERT_TRUE(ran) << "the child could not become uid " << testing_sim::OtherUserService::uid;
+    EXPECT_NE(message.find("permission denied: this user may not open the socket"), std::string::npos)
+        << message;
 }
 
 struct FaultCase {

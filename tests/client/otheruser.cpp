@@ -89,6 +89,33 @@ OtherUserService::~OtherUserService() {
     ::waitpid(child_, nullptr, 0);
 }
 
+std::string asOtherUser(const std::function<std::string()>& probe, bool* ran) {
+    *ran = false;
+    int pipe[2];
+    if (::pipe(pipe) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        ::alarm(60);
+        const gid_t group = OtherUserService::uid;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(OtherUserService::uid) != 0)
+            ::_exit(10);
+        const std::string text = probe();
+        const bool written = ::write(pipe[1], text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ::_exit(written ? 0 : 12);
+    }
+    ::close(pipe[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; child > 0 && (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    if (child <= 0 || ::waitpid(child, &status, 0) != child) return {};
+    *ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return text;
+}
+
 std::string otherUserUnavailable() {
     if (::geteuid() != 0) return "only root can run a service as another user (uid 65534) here";
     return {};

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace testing_sim {
@@ -28,5 +29,10 @@ private:
 
 // Why a test of another user cannot run here, or "" when it can.
 std::string otherUserUnavailable();
+
+// Runs probe in a forked child that has become the other user (uid and gid 65534), and gives
+// back the text it returned. *ran is false when the child could not be made or become that user.
+// No new program is started, so the build may sit where that user cannot reach it.
+std::string asOtherUser(const std::function<std::string()>& probe, bool* ran);
 
 }  // namespace testing_sim
