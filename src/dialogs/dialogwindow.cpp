@@ -27,8 +27,22 @@
 namespace tessarix::dialogs {
 namespace {
 
-void logFailure(const char* method, const std::string& text) {
-    Log::appendToGlobalLog(Log::Metadata(Log::Error, "src/dialogs/dialogwindow", __PRETTY_FUNCTION__, __LINE__,
+// A source file as log records name it: from the tree's src/ on, without the extension.
+std::string sourceName(const char* file) {
+    std::string name = file;
+    const std::size_t src = name.rfind("/src/");
+    if (src != std::string::npos)
+        name.erase(0, src + 1);
+    else if (const std::size_t slash = name.rfind('/'); slash != std::string::npos && name.compare(0, 4, "src/") != 0)
+        name.erase(0, slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.find('/', dot) == std::string::npos) name.erase(dot);
+    return name;
+}
+
+void logFailure(const CallSite& from, const char* method, const std::string& text) {
+    const std::string file = sourceName(from.file);
+    Log::appendToGlobalLog(Log::Metadata(Log::Error, file.c_str(), from.function, static_cast<std::uint64_t>(from.line),
                                          static_cast<std::int64_t>(std::time(nullptr))))
         << "Request " << method << " failed: " << text << std::endl;
 }
@@ -55,6 +69,8 @@ Confirm messageBoxConfirm() {
                                      QMessageBox::Cancel) == QMessageBox::Yes;
     };
 }
+
+int waitedSeconds(qint64 elapsedMs) { return static_cast<int>((elapsedMs + 500) / 1000); }
 
 ChooseFile fileDialogChooser() {
     return [](QWidget* window, const QString& caption, const QString& directory, const QString& filter) {
@@ -104,20 +120,21 @@ void DialogWindow::setConfirm(Confirm confirm) { confirm_ = std::move(confirm); 
 
 void DialogWindow::setFileChooser(ChooseFile chooser) { chooseFile_ = std::move(chooser); }
 
-bool DialogWindow::settle(const char* method, const std::function<void()>& read, QString* cause) {
+bool DialogWindow::settle(const char* method, const std::function<void()>& read, QString* cause,
+                          const CallSite& from) {
     try {
         read();
         return true;
     } catch (const JsonRpcException& e) {
-        logFailure(method, e.message());
+        logFailure(from, method, e.message());
         *cause = fromUtf8(e.message());
         showError(tr("The print service refused: %1").arg(*cause));
     } catch (const std::exception& e) {
-        logFailure(method, e.what());
+        logFailure(from, method, e.what());
         *cause = fromUtf8(e.what());
         showError(couldNotReach(*cause));
     } catch (...) {
-        logFailure(method, "unknown failure");
+        logFailure(from, method, "unknown failure");
         *cause = tr("unknown failure");
         showError(tr("The print service failed for an unknown reason."));
     }
@@ -147,12 +164,12 @@ void DialogWindow::startCall(const char* method, const Json::Value& params, cons
 }
 
 void DialogWindow::request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
-                           OnFailure onFailure) {
+                           OnFailure onFailure, CallSite from) {
     startCall(method, params, doing, [this, method, onResult = std::move(onResult),
-                                      onFailure = std::move(onFailure)](const AsyncReply& reply) {
+                                      onFailure = std::move(onFailure), from](const AsyncReply& reply) {
         Json::Value result;
         QString cause;
-        if (!settle(method, [&] { result = reply.result(); }, &cause)) {
+        if (!settle(method, [&] { result = reply.result(); }, &cause, from)) {
             if (onFailure) onFailure(cause);
             return false;
         }
@@ -162,11 +179,12 @@ void DialogWindow::request(const char* method, const Json::Value& params, const 
     });
 }
 
-void DialogWindow::requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure) {
+void DialogWindow::requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure,
+                                   CallSite from) {
     startCall("printers.list", Json::Value(), doing,
-              [this, onResult = std::move(onResult), onFailure = std::move(onFailure)](const AsyncReply& reply) {
+              [this, onResult = std::move(onResult), onFailure = std::move(onFailure), from](const AsyncReply& reply) {
                   QString cause;
-                  if (!settle("printers.list", [&] { service_.adoptPrinters(reply.printers()); }, &cause)) {
+                  if (!settle("printers.list", [&] { service_.adoptPrinters(reply.printers()); }, &cause, from)) {
                       if (onFailure) onFailure(cause);
                       return false;
                   }
@@ -190,7 +208,7 @@ void DialogWindow::dropRequest() {
 
 void DialogWindow::noticeWait() {
     if (!call_) return;
-    waitText_ = tr("Waiting for the print service: %1\u2026 %2 s").arg(doing_).arg(waitClock_->elapsed() / 1000);
+    waitText_ = tr("Waiting for the print service: %1\u2026 %2 s").arg(doing_).arg(waitedSeconds(waitClock_->elapsed()));
     showInfo(waitText_);
 }
 

@@ -38,6 +38,21 @@ using ChooseFile = std::function<QString(QWidget* window, const QString& caption
 Confirm messageBoxConfirm();
 ChooseFile fileDialogChooser();
 
+// Where a request was made, for the log record of its failure. Left out, it is the caller's own
+// place: the compiler fills it in where the call is written.
+struct CallSite {
+    CallSite(const char* file = __builtin_FILE(), int line = __builtin_LINE(),
+             const char* function = __builtin_FUNCTION())
+        : file(file), line(line), function(function) {}
+    const char* file;
+    int line;
+    const char* function;
+};
+
+// The whole seconds a wait notice says after elapsedMs: the nearest, so that the notice a
+// second in says 1 s even when its timer fires a little early.
+int waitedSeconds(qint64 elapsedMs);
+
 class DialogWindow : public QWidget {
     Q_OBJECT
 public:
@@ -68,10 +83,12 @@ protected:
     // success clears an error or wait notice from the status line, then runs onResult; a failure
     // shows in the status line, then runs onFailure. Nothing escapes into the event loop. A new
     // request drops the reply of a running one, and so does closing the window.
+    // A failure is logged at from, the place of the call.
     void request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
-                 OnFailure onFailure = {});
+                 OnFailure onFailure = {}, CallSite from = {});
     // Fetches the printers anew into the service object, as request does, then runs onResult.
-    void requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure = {});
+    void requestPrinters(const QString& doing, std::function<void()> onResult, OnFailure onFailure = {},
+                         CallSite from = {});
     // Drops the reply of the running request, if any.
     void dropRequest();
 
@@ -114,7 +131,7 @@ private:
                    std::function<bool(const AsyncReply& reply)> take);
     // Reads the reply through read (which throws as the client does); a failure is shown and
     // logged, and gives false and its cause.
-    bool settle(const char* method, const std::function<void()>& read, QString* cause);
+    bool settle(const char* method, const std::function<void()>& read, QString* cause, const CallSite& from);
     void noticeWait();
     void reconnect();
 

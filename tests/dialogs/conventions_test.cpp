@@ -402,7 +402,9 @@ private slots:
         Sim sim;
         Service s(sim.address());
         QWidget* window = open(s, QStringLiteral("onboardPreferences"), "dual-01");
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Layout changes arrive as posted events: once none is left, the size is the window's own.
+        QCoreApplication::sendPostedEvents();
         const QSize before = window->size();
         const auto type = [&](const char* field, const QString& text) {
             auto* edit = child<QLineEdit>(window, field);
@@ -419,7 +421,7 @@ private slots:
             type("field_platformTemperature", QStringLiteral("110"));
             type("field_machineName", QStringLiteral("Dual Bench"));
         }
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(window->size(), before);
     }
 

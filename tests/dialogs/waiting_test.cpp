@@ -181,15 +181,16 @@ private slots:
             QTest::keyClick(name, Qt::Key_Enter);
         } else {
             QTest::mouseClick(button, Qt::LeftButton);
-            QTest::qWait(slowMs / 3);
+            QCoreApplication::processEvents();
             QVERIFY(dialog(shown)->waiting());
             QVERIFY(!button->isEnabled());
             QTest::mouseClick(button, Qt::LeftButton);
             QTest::mouseClick(button, Qt::LeftButton);
         }
         QVERIFY(settle(shown));
-        // Nothing was queued behind the answer either.
-        QTest::qWait(slowMs + 200);
+        // Nothing was queued behind the answer either: a request sent after it would have reached
+        // the service before the state asked for below, which the slow service answers last.
+        QCoreApplication::processEvents();
         QVERIFY(!dialog(shown)->waiting());
         QVERIFY(button->isEnabled());
         if (jog) {
@@ -201,7 +202,8 @@ private slots:
         }
     }
 
-    // Closing a window whose request waits drops the reply: no crash, no error in the log.
+    // Closing a window whose request waits drops the reply, at once (the window itself goes only
+    // when the event loop deletes it, maybe after the reply came): no crash, no error in the log.
     void closingWhileARequestWaitsIsSafe_data() {
         QTest::addColumn<QString>("window");
         QTest::newRow("jog") << "directControls";
@@ -218,12 +220,48 @@ private slots:
         QVERIFY(shown);
         QVERIFY(dialog(shown)->waiting());
         QVERIFY(shown->close());
+        QVERIFY(!dialog(shown)->waiting());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!shown);
-        QTest::qWait(slowMs + 300);
+        // The slow service answers this only after the time the dropped reply would have taken.
+        sim.state();
+        QCoreApplication::processEvents();
         sim.pause();
         const QByteArray written = logText().mid(logBefore.size());
         QVERIFY2(!written.contains(" ERROR "), written.constData());
+    }
+
+    // The notice a second in says 1 s, even when its timer comes a little early; then it counts on.
+    void theWaitNoticeCountsToTheNearestSecond() {
+        const struct {
+            qint64 elapsedMs;
+            int said;
+        } cases[] = {{0, 0}, {940, 1}, {1000, 1}, {1499, 1}, {1500, 2}, {1960, 2}, {2010, 2}, {10490, 10}};
+        for (const auto& c : cases) QCOMPARE(tessarix::dialogs::waitedSeconds(c.elapsedMs), c.said);
+    }
+
+    // A failed request is logged at the place in the window's code that made it, not where every
+    // window's failures end up.
+    void aFailureIsLoggedWhereTheRequestWasMade() {
+        Sim sim;
+        Service s(sim.address());
+        s.factory.showDirectControls(s.printer("dual-01"), nullptr);
+        QWidget* window = findWindow(QStringLiteral("directControls"));
+        QVERIFY(window);
+        const QByteArray logBefore = logText();
+        auto* step = child<QComboBox>(window, "step");
+        step->setCurrentIndex(step->findData(50.0));
+        // Past the end of the X axis: the service refuses.
+        QTest::mouseClick(child<QPushButton>(window, "jogXMinus"), Qt::LeftButton);
+        QVERIFY(settle(window));
+        QCOMPARE(statusSeverity(window), QStringLiteral("error"));
+        const QList<QByteArray> records = logText().mid(logBefore.size()).split('\n');
+        QByteArray failure;
+        for (const QByteArray& record : records)
+            if (record.contains(" ERROR ") && record.contains("Request machine.jog failed")) failure = record;
+        QVERIFY2(failure.contains(" ERROR src/dialogs/jogdialog:"), failure.constData());
+        const int line = failure.mid(failure.indexOf("jogdialog:") + 10).split(' ').first().toInt();
+        QVERIFY2(line > 0, failure.constData());
     }
 
     // A request that gets no answer ends after the bounded wait with the same plain error as ever.
