@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QDir;
 class QSettings;
@@ -24,8 +25,19 @@ public:
     ~TessarixQt() override;
     QSettings* settings() const;
 
+    // The printer that the command line asked for while the service could not be asked which one
+    // it is: the index-th of the archetypes or of the connected printers. A window opened without
+    // a printer selects it once Reconnect has brought the printers.
+    struct WantedMachine {
+        bool archetype = false;
+        int index = 0;
+    };
+    void wantMachine(WantedMachine machine);
+    std::optional<WantedMachine> wantedMachine() const;
+
 private:
     QSettings* settings_;
+    std::optional<WantedMachine> wantedMachine_;
 };
 
 namespace ui {

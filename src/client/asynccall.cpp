@@ -95,10 +95,10 @@ void AsyncCall::attempt() {
 
 void AsyncCall::connected() {
     if (phase_ != Phase::Connecting) return;
-    phase_ = Phase::Exchanging;
-    timer_->start(link_->waits().requestMs);
     step([this] {
         link_->connected();
+        phase_ = Phase::Exchanging;
+        timer_->start(link_->waits().requestMs);
         link_->send(reply_.reply_.method, params_);
     });
 }

@@ -278,6 +278,8 @@ void Link::connected() {
         if (!checkPeer_) return;
         const std::string problem = peerProblem(peerUser(descriptorOf(*socket_)), static_cast<long>(::getuid()));
         if (problem.empty()) return;
+        // Hung up at once, without telling a driver that the service closed the connection.
+        socket_->blockSignals(true);
         static_cast<QLocalSocket&>(*socket_).abort();
         fail("refused: " + problem + trustHint);
     }

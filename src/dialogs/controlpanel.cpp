@@ -1,6 +1,7 @@
 #include "dialogs/controlpanel.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
     : DialogWindow(factory.service(), factory.service().settings(), QStringLiteral("controlPanel"),
                    tr("Tessarix Control Panel")),
       factory_(factory),
-      connection_(new QLabel),
+      connection_(plainLabel()),
       printers_(new QTreeWidget),
       reachable_(service().connectionFailure().empty() && !service().addressText().empty()) {
     connection_->setObjectName(QStringLiteral("connection"));

@@ -1,6 +1,7 @@
 #include "dialogs/firmwaredialog.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
 
 #include <QButtonGroup>
@@ -31,7 +32,7 @@ constexpr qint64 maxImageBytes = 4 * 1024 * 1024;
 FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
     : DialogWindow(service, service.settings(), QStringLiteral("firmwareUpload"), tr("Upload Firmware")),
       printer_(new PrinterChooser(service, printer, false, nullptr)),
-      current_(new QLabel),
+      current_(plainLabel()),
       byVersion_(new QRadioButton(tr("&Version offered by the service:"))),
       byFile_(new QRadioButton(tr("Image &file:"))),
       version_(new QComboBox),

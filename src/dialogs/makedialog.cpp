@@ -1,6 +1,7 @@
 #include "dialogs/makedialog.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
       request_(request),
       wantPrint_(request.printWhenMade),
       printer_(new PrinterChooser(service, printer, true, nullptr)),
-      fileInfo_(new QLabel),
+      fileInfo_(plainLabel()),
       jobName_(new QLineEdit),
       printWhenMade_(new QCheckBox(tr("&Print when made"))),
       make_(new QPushButton(tr("&Make"))) {
@@ -64,7 +65,7 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
         profile_ = new QComboBox;
         profile_->setObjectName(QStringLiteral("profile"));
         profile_->setAccessibleName(tr("Slicing profile"));
-        profileSummary_ = new QLabel;
+        profileSummary_ = plainLabel();
         profileSummary_->setObjectName(QStringLiteral("profileSummary"));
         profileSummary_->setStyleSheet(QStringLiteral("color: palette(mid);"));
         QStringList problems;
@@ -124,13 +125,13 @@ void MakeDialog::setFile(const QString& path) {
     else if (!file.open(QIODevice::ReadOnly))
         problem = tr("Cannot read %1: %2").arg(path, file.errorString());
     fileUsable_ = problem.isEmpty();
-    fileInfo_->setToolTip(info.absoluteFilePath());
+    fileInfo_->setToolTip(plainToolTip(info.absoluteFilePath()));
     fileInfo_->setProperty("usable", fileUsable_);
     if (fileUsable_) {
-        fileInfo_->setText(tr("<b>%1</b> &nbsp; %2").arg(info.fileName().toHtmlEscaped(), sizeText(info.size())));
+        fileInfo_->setText(tr("%1   %2").arg(info.fileName(), sizeText(info.size())));
         fileInfo_->setStyleSheet(QString());
     } else {
-        fileInfo_->setText(problem.toHtmlEscaped());
+        fileInfo_->setText(problem);
         fileInfo_->setStyleSheet(QStringLiteral("color: #8a1111;"));
     }
     // The file names the job unless the caller or the user gave it a name.
@@ -169,7 +170,7 @@ void MakeDialog::profileChanged() {
     if (index < 0 || index >= static_cast<int>(profiles_.size())) return;
     const Profile& profile = profiles_[static_cast<std::size_t>(index)];
     profileSummary_->setText(profileSummary(profile));
-    profileSummary_->setToolTip(profile.file.isEmpty() ? tr("Built-in profile") : profile.file);
+    profileSummary_->setToolTip(profile.file.isEmpty() ? tr("Built-in profile") : plainToolTip(profile.file));
 }
 
 void MakeDialog::updateActions() {

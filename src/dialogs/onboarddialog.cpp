@@ -1,6 +1,7 @@
 #include "dialogs/onboarddialog.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
 
 #include <QCheckBox>
@@ -33,7 +34,7 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
       printer_(new PrinterChooser(service, printer, false, nullptr)),
       box_(new QGroupBox(tr("Values in the printer's memory"))),
       form_(new QFormLayout(box_)),
-      validation_(new QLabel),
+      validation_(plainLabel()),
       reload_(new QPushButton(tr("&Reload"))),
       write_(new QPushButton(tr("&Write Changes"))) {
     box_->setObjectName(QStringLiteral("values"));
@@ -148,7 +149,7 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QS
     while (form_->rowCount() > 0) form_->removeRow(0);
     rows_.clear();
     for (const OnboardField& field : fields) {
-        Row row{field, new QLabel(field.label + QLatin1Char(':')), nullptr, QString()};
+        Row row{field, plainLabel(withoutMnemonics(field.label) + QLatin1Char(':')), nullptr, QString()};
         const QString name = QStringLiteral("field_") + fromUtf8(field.name);
         if (field.type == OnboardField::Boolean) {
             auto* box = new QCheckBox;
@@ -177,7 +178,7 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QS
         rows_.push_back(row);
     }
     if (fields.empty()) {
-        auto* none = new QLabel(!placeholder.isEmpty()   ? placeholder
+        auto* none = plainLabel(!placeholder.isEmpty()   ? placeholder
                                 : printer_->printer() ? tr("No values read.")
                                                       : tr("No printer selected."));
         none->setObjectName(QStringLiteral("placeholder"));
@@ -228,13 +229,13 @@ void OnboardDialog::validate() {
         setFlag(row.editor, "invalid", !ok);
         setFlag(row.editor, "changed", changed);
         setFlag(row.label, "changed", changed);
-        row.editor->setToolTip(ok ? QString() : error);
+        row.editor->setToolTip(ok ? QString() : plainToolTip(error));
     }
     valid_ = problems.isEmpty();
     validation_->setText(problems.isEmpty()     ? QString()
                          : problems.size() == 1 ? problems.first()
                                                 : tr("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
-    validation_->setToolTip(problems.join(QLatin1Char('\n')));
+    validation_->setToolTip(plainToolTip(problems.join(QLatin1Char('\n'))));
     const bool printer = printer_->printer().has_value();
     // One click, one write: nothing can be asked again while the service has not answered.
     reload_->setEnabled(printer && !waiting());

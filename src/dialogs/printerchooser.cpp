@@ -1,6 +1,7 @@
 #include "dialogs/printerchooser.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 
 namespace tessarix::dialogs {
 
@@ -44,8 +45,26 @@ void PrinterChooser::fill(const Tessarix& service) {
     setCurrentIndex(0);
 }
 
-void PrinterChooser::reload(const Tessarix& service) {
-    const std::string chosen = key();
+namespace {
+
+// The key of the printer that the command line asked for, or "".
+std::string wantedKey(const TessarixQt& service) {
+    const std::optional<TessarixQt::WantedMachine> wanted = service.wantedMachine();
+    if (!wanted || wanted->index < 0) return {};
+    int index = 0;
+    for (const Printer* printer : service.printers())
+        if (printer->canPrint() != wanted->archetype && index++ == wanted->index) return printer->key().name();
+    return {};
+}
+
+}  // namespace
+
+void PrinterChooser::reload(const TessarixQt& service) {
+    std::string chosen = key();
+    if (chosen.empty() && !given_ && !wantedChosen_) {
+        chosen = wantedKey(service);
+        wantedChosen_ = !chosen.empty();
+    }
     {
         const QSignalBlocker blocker(this);
         fill(service);

@@ -2,7 +2,7 @@
 // connected printers when it was opened for none.
 #pragma once
 
-#include <tessarix/client.h>
+#include <tessarix/widgets.h>
 
 #include <QComboBox>
 
@@ -18,8 +18,9 @@ public:
     PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes, QWidget* parent);
 
     // Offers the service's printers anew (after a reconnect), keeping the choice when it is still
-    // offered. Emits printerChanged when the choice changed.
-    void reload(const Tessarix& service);
+    // offered; with no choice yet, chooses the printer that the command line asked for while the
+    // service could not be reached. Emits printerChanged when the choice changed.
+    void reload(const TessarixQt& service);
 
     // The chosen printer, or nothing while "No printer selected" is shown.
     std::optional<Printer> printer() const;
@@ -34,6 +35,7 @@ private:
 
     std::optional<Printer> given_;
     bool offerArchetypes_;
+    bool wantedChosen_ = false;
     std::vector<Printer> printers_;
 };
 

@@ -43,6 +43,10 @@ TessarixQt::~TessarixQt() = default;
 
 QSettings* TessarixQt::settings() const { return settings_; }
 
+void TessarixQt::wantMachine(WantedMachine machine) { wantedMachine_ = machine; }
+
+std::optional<TessarixQt::WantedMachine> TessarixQt::wantedMachine() const { return wantedMachine_; }
+
 namespace ui {
 
 TessarixHandle::TessarixHandle(QSettings* settings) : service_(std::make_unique<TessarixQt>(settings)) {}

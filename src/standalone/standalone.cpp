@@ -8,6 +8,7 @@
 #include "standalone/windowicon.h"
 
 #include "client/visibletext.h"
+#include "client/waits.h"
 
 #include <tessarix/client.h>
 #include <tessarix/jsonrpcexception.h>
@@ -309,6 +310,10 @@ void runAction(tessarix::ui::TessarixHandle* handle, tessarix::WidgetFactory* fa
 }
 
 bool tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& address) {
+    // Said once, before the first wait; the client then waits its defaults.
+    std::string timeoutProblem;
+    timeouts::fromEnvironment(&timeoutProblem);
+    if (!timeoutProblem.empty()) std::fprintf(stderr, "%s\n", timeoutProblem.c_str());
     try {
         std::unique_ptr<Address> owned;
         // A present but empty text is the user's choice too: only a null one means the default.
@@ -328,6 +333,21 @@ bool tessarix::connectToTessarix(ui::TessarixHandle* handle, const QString& addr
     }
     return false;
 }
+
+namespace {
+
+// Without the service's printers no printer could be chosen: the windows choose the one the
+// command line asks for (or the first connected one) once the service answers.
+void wantMachineLater(tessarix::ui::TessarixHandle* handle, const option::Occurrence& machine) {
+    tessarix::TessarixQt::WantedMachine wanted;
+    if (machine.spec != nullptr) {
+        const MachineArgument parsed = parseMachineArgument(machine.arg);
+        wanted = {parsed.archetype, parsed.index};
+    }
+    handle->operator->()->wantMachine(wanted);
+}
+
+}  // namespace
 
 void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory, int count,
                               char** vector, startup::Display display) {
@@ -382,6 +402,7 @@ void tessarix::parseArguments(ui::TessarixHandle* handle, WidgetFactory* factory
     const int action = options[ActionOption].isPresent() ? options[ActionOption].spec->type
                                                          : ControlPanelAction;
     const MachineChoice choice = selectMachine(handle, options.data());
+    if (!connected || choice.serviceFailed) wantMachineLater(handle, options[MachineOption]);
     runAction(handle, factory, choice.printer, parse, action,
               RunConditions{display, !connected || choice.serviceFailed});
 }

@@ -1,6 +1,7 @@
 // The connection against small peers written here that misbehave on purpose.
 #include "client/addresses.h"
 #include "client/connection.h"
+#include "client/link.h"
 #include "failureof.h"
 #include "otheruser.h"
 #include "scopedenv.h"
@@ -76,6 +77,24 @@ TEST(ConnectTimeout, IsWordedAlikeForBothKindsOfSocket) {
 }
 
 // ---- Whom the default address trusts ----------------------------------------------------------
+
+// Root's services are trusted by every user; tests of real services run as root, where the
+// user's own service is root's, so the rule itself is checked here for other users.
+TEST(PeerTrust, OnlyTheUserAndRootAreTrusted) {
+    const struct {
+        long peer, self;
+        std::string problem;
+    } cases[] = {
+        {1000, 1000, ""},
+        {0, 1000, ""},
+        {0, 0, ""},
+        {1001, 1000, "the service there runs as uid 1001, not as this user (uid 1000) or root"},
+        {1000, 0, "the service there runs as uid 1000, not as this user (uid 0) or root"},
+        {-1, 1000, "the system does not tell which user the service runs as"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tessarix::peerProblem(c.peer, c.self), c.problem) << c.peer << " for " << c.self;
+}
 
 using testing_sim::OtherUserService;
 

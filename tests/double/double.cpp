@@ -335,6 +335,8 @@ Log* createOnDiskLog(const std::string& path) {
 TessarixQt::TessarixQt(QSettings* settings) : settings_(settings) {}
 TessarixQt::~TessarixQt() = default;
 QSettings* TessarixQt::settings() const { return settings_; }
+void TessarixQt::wantMachine(WantedMachine machine) { wantedMachine_ = machine; }
+std::optional<TessarixQt::WantedMachine> TessarixQt::wantedMachine() const { return wantedMachine_; }
 
 namespace ui {
 
