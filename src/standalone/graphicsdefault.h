@@ -3,11 +3,12 @@
 
 namespace graphics {
 
-// The launcher's windows are plain widgets drawn in memory; loading an OpenGL driver for them
-// costs start-up time and tens of megabytes and buys nothing. Unless the user chose a graphics
-// integration (QT_XCB_GL_INTEGRATION on X11, QT_WAYLAND_CLIENT_BUFFER_INTEGRATION on Wayland),
-// Qt is told to load none. A variable the user set, even to an empty value, is left as it is.
-// Must run before the application object is built.
+// The launcher's windows are plain widgets drawn in memory; on X11, Qt 5 loads its GLX
+// integration and the OpenGL driver for every widget window all the same, which costs start-up
+// time and tens of megabytes and buys nothing. Unless the user chose an integration with
+// QT_XCB_GL_INTEGRATION (even an empty value is a choice), Qt is told to load none. Wayland has
+// no such switch that keeps the window decorations (see docs/performance-process.md). Must run
+// before the application object is built.
 void preferRasterWindows();
 
 }  // namespace graphics

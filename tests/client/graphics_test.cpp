@@ -1,4 +1,4 @@
-// The launcher's windows are drawn without OpenGL unless the user chose a graphics integration:
+// On X11 the launcher's windows are drawn without OpenGL unless the user chose a GL integration:
 // the choice made before the application starts, and the libraries a real window process maps
 // under a virtual X server.
 #include "fixture.h"
@@ -7,7 +7,6 @@
 
 #include <xcb/xcb.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -55,10 +54,8 @@ private:
 
 struct ChoiceCase {
     const char* name;
-    std::optional<std::string> x11;      // the user's QT_XCB_GL_INTEGRATION, if set
-    std::optional<std::string> wayland;  // the user's QT_WAYLAND_CLIENT_BUFFER_INTEGRATION
+    std::optional<std::string> x11;  // the user's QT_XCB_GL_INTEGRATION, if set
     std::optional<std::string> x11After;
-    bool rasterWidgets;
 };
 
 class GraphicsChoice : public testing::TestWithParam<ChoiceCase> {};
@@ -66,8 +63,8 @@ class GraphicsChoice : public testing::TestWithParam<ChoiceCase> {};
 TEST_P(GraphicsChoice, OnlyAnUnchosenIntegrationIsTurnedOff) {
     const ChoiceCase& c = GetParam();
     EnvironmentVariable x11(x11Choice, c.x11);
-    EnvironmentVariable wayland(waylandChoice, c.wayland);
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+    // Wayland's variable is no choice for X11.
+    EnvironmentVariable wayland(waylandChoice, std::string("wayland-egl"));
 
     graphics::preferRasterWindows();
 
@@ -76,24 +73,17 @@ TEST_P(GraphicsChoice, OnlyAnUnchosenIntegrationIsTurnedOff) {
     if (x11After) {
         EXPECT_EQ(x11After, *c.x11After);
     }
-    const char* waylandAfter = std::getenv(waylandChoice);
-    ASSERT_EQ(waylandAfter != nullptr, c.wayland.has_value());
-    if (waylandAfter) {
-        EXPECT_EQ(waylandAfter, *c.wayland);
-    }
-    EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets), c.rasterWidgets);
-    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, false);
+    EXPECT_STREQ(std::getenv(waylandChoice), "wayland-egl");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GraphicsChoice,
-    testing::Values(ChoiceCase{"NoChoice", std::nullopt, std::nullopt, "none", true},
-                    ChoiceCase{"X11Glx", "xcb_glx", std::nullopt, "xcb_glx", false},
-                    ChoiceCase{"X11Egl", "xcb_egl", std::nullopt, "xcb_egl", false},
+    testing::Values(ChoiceCase{"NoChoice", std::nullopt, "none"},
+                    ChoiceCase{"Glx", "xcb_glx", "xcb_glx"},
+                    ChoiceCase{"Egl", "xcb_egl", "xcb_egl"},
+                    ChoiceCase{"None", "none", "none"},
                     // Set but empty is still the user's: Qt then uses its own default.
-                    ChoiceCase{"X11Empty", "", std::nullopt, "", false},
-                    ChoiceCase{"WaylandEgl", std::nullopt, "wayland-egl", "none", false},
-                    ChoiceCase{"Both", "xcb_egl", "wayland-egl", "xcb_egl", false}),
+                    ChoiceCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 long long nowMs() {
