@@ -115,6 +115,9 @@ void ControlPanel::refresh() {
             reachable_ = false;
             showError(tr("Could not fetch the printers: %1").arg(cause));
             showConnection();
+            // The printers still listed are marked as what they are, and nothing is offered
+            // for them until the service answers again.
+            showPrinters();
         });
 }
 
@@ -174,8 +177,12 @@ void ControlPanel::showPrinters() {
         group->setFont(0, font);
         group->setExpanded(true);
     }
-    connected->setText(0, tr("Connected printers (%1)").arg(connectedCount));
-    archetypes->setText(0, tr("Archetypes (%1)").arg(archetypeCount));
+    // Printers kept from the last list while the service cannot be reached.
+    const bool stale = !reachable_ && !all.empty();
+    connected->setText(0, stale ? tr("Connected printers (%1, out of date)").arg(connectedCount)
+                                : tr("Connected printers (%1)").arg(connectedCount));
+    archetypes->setText(0, stale ? tr("Archetypes (%1, out of date)").arg(archetypeCount)
+                                 : tr("Archetypes (%1)").arg(archetypeCount));
     if (connectedCount == 0) {
         auto* none = new QTreeWidgetItem(connected, {tr("None connected")});
         none->setFlags(Qt::NoItemFlags);
@@ -187,8 +194,11 @@ void ControlPanel::showPrinters() {
 
 void ControlPanel::updateButtons() {
     const QList<QTreeWidgetItem*> items = printers_->selectedItems();
-    const bool any = !items.isEmpty() && !items.first()->data(0, keyRole).toString().isEmpty();
-    const bool machine = any && items.first()->data(0, connectedRole).toBool();
+    bool any = !items.isEmpty() && !items.first()->data(0, keyRole).toString().isEmpty();
+    bool machine = any && items.first()->data(0, connectedRole).toBool();
+    // Every action asks the service: with an out-of-date list none is offered.
+    any = any && reachable_;
+    machine = machine && reachable_;
     // Archetypes can make files; only a connected machine can be moved, flashed or configured.
     makeThing_->setEnabled(any);
     makeGCode_->setEnabled(any);

@@ -164,6 +164,26 @@ private slots:
         QCOMPARE(selectedKey(window), QStringLiteral("single-02"));
     }
 
+    // The header and the list agree: printers kept from before are marked so, and nothing is
+    // offered for them while the service cannot be reached.
+    void aFailedRefreshMarksTheListOutOfDateAndOffersNoAction() {
+        Sim sim;
+        Service s(sim.address());
+        auto* window = open(s);
+        select(window, QStringLiteral("dual-01"));
+        QVERIFY(child<QPushButton>(window, "openDirectControls")->isEnabled());
+        sim.kill();
+        click(window, "refresh");
+        QVERIFY(child<QLabel>(window, "connection")->text().startsWith(QStringLiteral("Not connected")));
+        QCOMPARE(rows(window), (QStringList{"Connected printers (2, out of date)", "Dual Bench|dual-01",
+                                            "Single Desk|single-02", "Archetypes (1, out of date)", "Model X|model-x"}));
+        for (const char* action : {"openDirectControls", "openMakeThing", "openMakeGCode", "openFirmware", "openOnboard"})
+            QVERIFY2(!child<QPushButton>(window, action)->isEnabled(), action);
+        select(window, QStringLiteral("model-x"));
+        QVERIFY(!child<QPushButton>(window, "openMakeThing")->isEnabled());
+        QVERIFY(child<QPushButton>(window, "refresh")->isEnabled());
+    }
+
     void theGeometryIsRemembered() {
         Sim sim;
         Service s(sim.address());
