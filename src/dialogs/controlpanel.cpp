@@ -1,7 +1,9 @@
 #include "dialogs/controlpanel.h"
 
+#include "dialogs/fittext.h"
 #include "dialogs/jsontext.h"
 #include "dialogs/plaintext.h"
+#include "dialogs/printerchooser.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -9,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace tessarix::dialogs {
@@ -37,7 +40,6 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
       printers_(new QTreeWidget),
       reachable_(service().connectionFailure().empty() && !service().addressText().empty()) {
     connection_->setObjectName(QStringLiteral("connection"));
-    connection_->setAccessibleName(tr("Connection"));
     connection_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* refreshButton = new QPushButton(tr("&Refresh"));
     refreshButton->setObjectName(QStringLiteral("refresh"));
@@ -53,7 +55,9 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
     printers_->setUniformRowHeights(true);
     printers_->setAlternatingRowColors(true);
     printers_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    printers_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    // A long key must not push the names out of sight: the key column is fitted to its contents
+    // up to a bound (showPrinters), and the view shortens what does not fit with "…".
+    printers_->header()->setSectionResizeMode(1, QHeaderView::Interactive);
     printers_->header()->setStretchLastSection(false);
 
     auto* buttons = new QVBoxLayout;
@@ -82,6 +86,14 @@ ControlPanel::ControlPanel(WidgetFactory& factory)
 
     connect(refreshButton, &QPushButton::clicked, this, &ControlPanel::refresh);
     connect(printers_, &QTreeWidget::itemSelectionChanged, this, &ControlPanel::updateButtons);
+    // Group rows take no part in the choice: the arrow keys pass over them, so that a printer
+    // stays selected (disabling them would disable their printers too).
+    connect(printers_, &QTreeWidget::currentItemChanged, this, &ControlPanel::passOverGroupRow);
+    // Enter or a double-click on a row: what the row is most often opened for.
+    connect(printers_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        if (!item || item->data(0, keyRole).toString().isEmpty()) return;
+        (item->data(0, connectedRole).toBool() ? jog_ : makeThing_)->click();
+    });
     connect(jog_, &QPushButton::clicked, this, [this] {
         if (Printer* printer = selectedPrinter()) factory_.showDirectControls(printer, nullptr);
     });
@@ -129,15 +141,20 @@ void ControlPanel::reconnected() {
 
 void ControlPanel::waitingChanged() { refresh_->setEnabled(!waiting()); }
 
+QWidget* ControlPanel::firstInput() const { return printers_; }
+
 void ControlPanel::showConnection() {
     const QString address = fromUtf8(service().addressText());
     // The last outcome decides: an error below never stands next to "Connected".
     if (reachable_) {
-        connection_->setText(tr("Connected to %1").arg(address));
+        connection_->setText(tr("Connected to %1").arg(shortened(address, shownPathChars, Qt::ElideMiddle)));
+        connection_->setToolTip(plainToolTip(address));
         connection_->setProperty("connected", true);
     } else {
         connection_->setText(address.isEmpty() ? tr("Not connected to a print service")
-                                               : tr("Not connected (last tried %1)").arg(address));
+                                               : tr("Not connected (last tried %1)")
+                                                     .arg(shortened(address, shownPathChars, Qt::ElideMiddle)));
+        connection_->setToolTip(plainToolTip(address));
         connection_->setProperty("connected", false);
     }
 }
@@ -164,11 +181,15 @@ void ControlPanel::showPrinters() {
         auto* item = new QTreeWidgetItem(printer->canPrint() ? connected : archetypes);
         item->setText(0, fromUtf8(printer->displayName()));
         item->setText(1, fromUtf8(printer->key().name()));
+        item->setToolTip(0, plainToolTip(fullPrinterText(*printer)));
+        item->setToolTip(1, plainToolTip(fullPrinterText(*printer)));
         item->setData(0, keyRole, fromUtf8(printer->key().name()));
         item->setData(0, connectedRole, printer->canPrint());
         (printer->canPrint() ? connectedCount : archetypeCount)++;
         if (printer->key().name() == selected) reselect = item;
     }
+    // Greyed-out text is too faint to read: the placeholder row keeps the colour of the others.
+    const QBrush text = printers_->palette().brush(QPalette::Active, QPalette::Text);
     for (QTreeWidgetItem* group : {connected, archetypes}) {
         group->setFlags(Qt::ItemIsEnabled);
         group->setFirstColumnSpanned(true);
@@ -186,10 +207,38 @@ void ControlPanel::showPrinters() {
     if (connectedCount == 0) {
         auto* none = new QTreeWidgetItem(connected, {tr("None connected")});
         none->setFlags(Qt::NoItemFlags);
+        none->setForeground(0, text);
     }
     if (!reselect && connected->childCount() > 0 && connectedCount > 0) reselect = connected->child(0);
     if (reselect) printers_->setCurrentItem(reselect);
+    printers_->resizeColumnToContents(1);
+    const int keyWidth = printers_->fontMetrics().averageCharWidth() * shownKeyChars;
+    if (printers_->columnWidth(1) > keyWidth) printers_->setColumnWidth(1, keyWidth);
     updateButtons();
+}
+
+void ControlPanel::passOverGroupRow(QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+    if (!current || current->flags().testFlag(Qt::ItemIsSelectable)) return;
+    const bool down = previous && printers_->visualItemRect(previous).top() < printers_->visualItemRect(current).top();
+    QTreeWidgetItem* next = current;
+    do
+        next = down ? printers_->itemBelow(next) : printers_->itemAbove(next);
+    while (next && !next->flags().testFlag(Qt::ItemIsSelectable));
+    // Nothing to choose that way: the choice stays where it was.
+    if (!next) next = previous;
+    if (!next) return;
+    // Once the view has finished with the key: it selects after telling of the new current row.
+    const QString key = next->data(0, keyRole).toString();
+    QMetaObject::invokeMethod(
+        this,
+        [this, key] {
+            for (QTreeWidgetItemIterator it(printers_); *it; ++it)
+                if ((*it)->data(0, keyRole).toString() == key) {
+                    printers_->setCurrentItem(*it);
+                    return;
+                }
+        },
+        Qt::QueuedConnection);
 }
 
 void ControlPanel::updateButtons() {

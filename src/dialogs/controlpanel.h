@@ -7,6 +7,7 @@
 class QLabel;
 class QPushButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace tessarix::dialogs {
 
@@ -22,11 +23,13 @@ private:
     void showPrinters();
     void showConnection();
     void updateButtons();
+    void passOverGroupRow(QTreeWidgetItem* current, QTreeWidgetItem* previous);
     // The service's own printer object for the selected row (what the factory expects), or null.
     Printer* selectedPrinter();
     void openMake(bool gcode);
     void reconnected() override;
     void waitingChanged() override;
+    QWidget* firstInput() const override;
 
     WidgetFactory& factory_;
     QLabel* connection_;

@@ -8,6 +8,7 @@
 #include "client/asynccall.h"
 
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -57,6 +58,19 @@ QString statusStyle(const QString& severity) {
 }
 
 QString couldNotReach(const QString& cause) {
+// Whether focus can be given to widget of window now.
+bool canFocus(const QWidget* widget, const QWidget* window) {
+    return widget && widget != window && widget->window() == window && widget->isEnabled() &&
+           widget->isVisibleTo(const_cast<QWidget*>(window)) && widget->focusPolicy() != Qt::NoFocus;
+}
+
+// What the status line left out is kept in the log.
+void logShortened(const QString& text) {
+    Log::appendToGlobalLog(Log::Metadata(Log::Info, "src/dialogs/dialogwindow", __PRETTY_FUNCTION__, __LINE__,
+                                         static_cast<std::int64_t>(std::time(nullptr))))
+        << "Status line shortened; the whole message: " << toUtf8(text) << std::endl;
+}
+
     return QCoreApplication::translate("tessarix::dialogs::DialogWindow", "The print service could not be reached: %1")
         .arg(cause);
 }
@@ -88,12 +102,15 @@ DialogWindow::DialogWindow(TessarixQt& service, QSettings* settings, const QStri
       confirm_(messageBoxConfirm()),
       chooseFile_(fileDialogChooser()),
       waitTimer_(new QTimer(this)),
-      waitClock_(std::make_unique<QElapsedTimer>()) {
+      waitClock_(std::make_unique<QElapsedTimer>()),
+      intentClock_(std::make_unique<QElapsedTimer>()) {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     status_->setObjectName(QStringLiteral("status"));
-    status_->setAccessibleName(tr("Status"));
+    // The service's messages and the names in them are shown as they are.
+    makePlain(status_);
+    // No fixed accessible name: a screen reader reads the text itself, and hears it change.
     status_->setWordWrap(true);
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     status_->setMinimumHeight(status_->fontMetrics().height() * 2 + 10);
@@ -160,11 +177,16 @@ void DialogWindow::startCall(const char* method, const Json::Value& params, cons
                           this);
     waitClock_->start();
     waitTimer_->start();
+                              // Controls the reply brought show only once the event loop runs.
+                              if (!restoreFocus()) QTimer::singleShot(0, this, &DialogWindow::restoreFocus);
     waitingChanged();
 }
 
 void DialogWindow::request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
+    parkFocus();
                            OnFailure onFailure, CallSite from) {
+    // What stays usable while waiting (a text field) keeps the keys.
+    if (focusAfterWait_ && canFocus(focusAfterWait_, this)) restoreFocus();
     startCall(method, params, doing, [this, method, onResult = std::move(onResult),
                                       onFailure = std::move(onFailure), from](const AsyncReply& reply) {
         Json::Value result;
@@ -208,6 +230,52 @@ void DialogWindow::dropRequest() {
 
 void DialogWindow::noticeWait() {
     if (!call_) return;
+    restoreFocus();
+}
+
+void DialogWindow::parkFocus() {
+    QWidget* had = focusWidget();
+    // Already parked: the control to go back to is known.
+    if (!had || had == this) return;
+    focusAfterWait_ = had;
+    focusNameAfterWait_ = had->objectName();
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool DialogWindow::restoreFocus() {
+    const QWidget* now = focusWidget();
+    // The user has moved on while the service was asked.
+    if (now && now != this) {
+        focusAfterWait_ = nullptr;
+        focusNameAfterWait_.clear();
+        return true;
+    }
+    QWidget* target = focusAfterWait_;
+    // The form may have been built anew with the reply: the control of the same name.
+    if (!canFocus(target, this) && !focusNameAfterWait_.isEmpty())
+        target = findChild<QWidget*>(focusNameAfterWait_);
+    if (!canFocus(target, this)) target = firstInput();
+    // Nothing can take the keys yet (an upload still runs): they wait with the window.
+    if (!canFocus(target, this)) return false;
+    focusAfterWait_ = nullptr;
+    focusNameAfterWait_.clear();
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool DialogWindow::freshIntent(const Json::Value& what) {
+    if (intentClock_->isValid() && intentClock_->elapsed() < QApplication::doubleClickInterval() &&
+        what == lastIntent_)
+        return false;
+    lastIntent_ = what;
+    intentClock_->start();
+    return true;
+}
+
+QPushButton* DialogWindow::defaultButton() const {
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->isDefault() && button->isVisible()) return button;
+    return nullptr;
     waitText_ = tr("Waiting for the print service: %1\u2026 %2 s").arg(doing_).arg(waitedSeconds(waitClock_->elapsed()));
     showInfo(waitText_);
 }
@@ -274,7 +342,20 @@ void DialogWindow::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     // As in a dialog, Enter on a focused button presses that button, not the default one.
-    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(true);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(true);
+        button->installEventFilter(this);
+    }
+    // Focus starts where the user starts; while the window's first request runs, the keys wait
+    // with the window and go there once it has been answered.
+    QWidget* first = firstInput();
+    if (canFocus(first, this)) {
+        first->setFocus(Qt::OtherFocusReason);
+    } else if (waiting()) {
+        setFocus(Qt::OtherFocusReason);
+        focusAfterWait_ = first;
+        focusNameAfterWait_ = first ? first->objectName() : QString();
+    }
     // The screen may have shrunk since the geometry was saved, or the file been edited: the window
     // comes back on it, whole, frame included (known only now that the window exists).
     const QScreen* screen = QGuiApplication::screenAt(frameGeometry().center());
@@ -310,13 +391,23 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
     if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         // What a dialog does: the default button acts, when it may (a focused button took the
         // key itself).
-        for (QPushButton* button : findChildren<QPushButton*>())
-            if (button->isDefault() && button->isVisible()) {
-                button->click();
-                return;
-            }
+        if (QPushButton* button = defaultButton()) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }
 
 }  // namespace tessarix::dialogs
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && waiting()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const QPushButton* button = defaultButton();
+        // Return is meant for the default button: while it cannot act, no other button acts instead.
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && button && !button->isEnabled() && watched != button)
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+

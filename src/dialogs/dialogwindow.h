@@ -7,6 +7,7 @@
 
 #include <json/value.h>
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -98,6 +99,14 @@ protected:
     virtual bool mayClose() { return true; }
     // Runs after Reconnect brought the printers, for the window to offer them.
     virtual void reconnected() {}
+    // The control the user most likely wants first (where focus goes on opening, and after a
+    // request when the control that had it can no longer take it), or null.
+    virtual QWidget* firstInput() const { return nullptr; }
+
+    // False when the same action with the same request was already taken within the double-click
+    // interval: the two clicks of a double-click are one intent, however fast the service answered
+    // the first. what is the request the action would send.
+    bool freshIntent(const Json::Value& what);
 
     // When the launcher could not reach the service, shows why, offers Reconnect and returns true.
     bool showOffline();
@@ -124,6 +133,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showStatus(const QString& text, const char* severity);
@@ -134,6 +144,13 @@ private:
     bool settle(const char* method, const std::function<void()>& read, QString* cause, const CallSite& from);
     void noticeWait();
     void reconnect();
+    // While a request runs, the keys rest with the window itself, so that a control that gets
+    // disabled does not hand them to the next one (Close, or a chooser that Space opens); once it
+    // has been answered they go back where they were.
+    void parkFocus();
+    // False while no control can take the keys yet.
+    bool restoreFocus();
+    QPushButton* defaultButton() const;
 
     TessarixQt& service_;
     QSettings* settings_;
@@ -148,6 +165,10 @@ private:
     QString doing_;
     QString waitText_;
     bool placed_ = false;
+    QPointer<QWidget> focusAfterWait_;
+    QString focusNameAfterWait_;
+    std::unique_ptr<QElapsedTimer> intentClock_;
+    Json::Value lastIntent_;
 };
 
 }  // namespace tessarix::dialogs

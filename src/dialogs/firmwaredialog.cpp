@@ -1,5 +1,7 @@
 #include "dialogs/firmwaredialog.h"
 
+#include "dialogs/elidingcombobox.h"
+#include "dialogs/fittext.h"
 #include "dialogs/jsontext.h"
 #include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
@@ -35,14 +37,14 @@ FirmwareDialog::FirmwareDialog(TessarixQt& service, const Printer* printer)
       current_(plainLabel()),
       byVersion_(new QRadioButton(tr("&Version offered by the service:"))),
       byFile_(new QRadioButton(tr("Image &file:"))),
-      version_(new QComboBox),
+      version_(new ElidingComboBox(12, nullptr)),
       imagePath_(new QLineEdit),
       browse_(new QPushButton(tr("&Browse\u2026"))),
       progress_(new QProgressBar),
       upload_(new QPushButton(tr("&Upload"))),
       poll_(new QTimer(this)) {
     current_->setObjectName(QStringLiteral("currentVersion"));
-    current_->setAccessibleName(tr("Installed version"));
+    // Named by its form label; a screen reader reads the version itself.
     byVersion_->setObjectName(QStringLiteral("sourceVersion"));
     byVersion_->setAccessibleName(tr("Install a version offered by the service"));
     byFile_->setObjectName(QStringLiteral("sourceFile"));
@@ -120,11 +122,16 @@ bool FirmwareDialog::uploading() const { return following_; }
 
 void FirmwareDialog::printerChanged() {
     versionsKnown_ = false;
-    current_->setText(tr("\u2014"));
+    showShortened(current_, tr("\u2014"), shownNameChars);
     version_->clear();
-    if (!printer_->printer()) {
+    const std::optional<Printer> chosen = printer_->printer();
+    if (!chosen) {
         dropRequest();
         if (!showOffline()) showInfo(tr("No printer selected: choose the connected printer to update."));
+    } else if (!chosen->canPrint()) {
+        // Opened for a printer model: there is nothing to ask the service and nothing to do.
+        dropRequest();
+        showInfo(tr("%1 is an archetype, a printer model: it has no firmware to upload.").arg(printerText(*chosen)));
     } else {
         clearStatus();
         fetchVersions();
@@ -133,6 +140,12 @@ void FirmwareDialog::printerChanged() {
 }
 
 void FirmwareDialog::reconnected() { printer_->reload(service()); }
+
+QWidget* FirmwareDialog::firstInput() const {
+    const std::optional<Printer> chosen = printer_->printer();
+    if (!chosen || !chosen->canPrint()) return printer_;
+    return byVersion_->isChecked() ? static_cast<QWidget*>(version_) : imagePath_;
+}
 
 void FirmwareDialog::waitingChanged() { updateActions(); }
 
@@ -152,22 +165,24 @@ Json::Value FirmwareDialog::printerParams() const {
 
 void FirmwareDialog::fetchVersions() {
     // After an upload the installed version is already known; the list of offers follows.
-    if (!versionsKnown_) current_->setText(tr("Loading\u2026"));
+    if (!versionsKnown_) showShortened(current_, tr("Loading\u2026"), shownNameChars);
     request("firmware.versions", printerParams(), tr("reading the firmware versions"),
             [this](const Json::Value& versions) { showVersions(versions); },
             [this](const QString&) {
-                if (!versionsKnown_) current_->setText(tr("\u2014"));
+                if (!versionsKnown_) showShortened(current_, tr("\u2014"), shownNameChars);
             });
 }
 
 void FirmwareDialog::showVersions(const Json::Value& versions) {
     versionsKnown_ = true;
     const QString current = displayText(member(versions, "current"));
-    current_->setText(current);
+    showShortened(current_, current, shownKeyChars);
     version_->clear();
     for (const Json::Value& offered : member(versions, "available")) {
         const QString text = displayText(offered);
-        version_->addItem(text == current ? tr("%1 (installed)").arg(text) : text, text);
+        const QString shown = shortened(text, shownNameChars);
+        version_->addItem(text == current ? tr("%1 (installed)").arg(shown) : shown, text);
+        if (shown != text) version_->setItemData(version_->count() - 1, plainToolTip(text), Qt::ToolTipRole);
     }
     // Offer the newest by default: that is what a person opening this window usually wants.
     version_->setCurrentIndex(version_->count() - 1);
@@ -175,7 +190,7 @@ void FirmwareDialog::showVersions(const Json::Value& versions) {
     if (running.isObject()) {
         target_ = displayText(member(running, "target"));
         progress_->setValue(intOf(member(running, "progress"), 0));
-        showInfo(tr("An upload of %1 is running.").arg(target_));
+        showInfo(tr("An upload of %1 is running.").arg(shortened(target_, shownNameChars)));
         following_ = true;
         poll_->start();
     }
@@ -184,7 +199,8 @@ void FirmwareDialog::showVersions(const Json::Value& versions) {
 
 void FirmwareDialog::updateActions() {
     const bool idle = !following_ && !waiting();
-    const bool printer = printer_->printer().has_value();
+    const std::optional<Printer> chosen = printer_->printer();
+    const bool printer = chosen && chosen->canPrint();
     printer_->setEnabled(idle);
     byVersion_->setEnabled(idle && printer);
     byFile_->setEnabled(idle && printer);
@@ -232,6 +248,7 @@ void FirmwareDialog::upload() {
         params["image"] = std::string(image.constData(), static_cast<std::size_t>(image.size()));
         what = tr("the image %1").arg(info.fileName());
     }
+    if (!freshIntent(params)) return;
     if (!confirm(tr("Upload Firmware"),
                  tr("Install %1 on %2?\n\nKeep the printer switched on and connected until the upload has "
                     "finished.")
@@ -250,7 +267,7 @@ void FirmwareDialog::upload() {
         "firmware.upload", params, tr("starting the upload"),
         [this](const Json::Value& status) {
             target_ = displayText(member(status, "target"));
-            showInfo(tr("Uploading %1\u2026").arg(target_));
+            showInfo(tr("Uploading %1\u2026").arg(shortened(target_, shownNameChars)));
             follow(status);
         },
         [this](const QString&) {
@@ -282,14 +299,15 @@ void FirmwareDialog::follow(const Json::Value& status) {
     following_ = false;
     poll_->stop();
     const QString installed = displayText(member(status, "version"));
-    current_->setText(installed);
+    showShortened(current_, installed, shownKeyChars);
     if (state == QLatin1String("done") || installed == target_) {
         progress_->setValue(100);
-        showInfo(tr("Firmware %1 is installed.").arg(installed));
+        showInfo(tr("Firmware %1 is installed.").arg(shortened(installed, shownNameChars)));
         fetchVersions();
     } else {
         progress_->setValue(0);
-        showError(tr("The upload ended without installing %1; the printer runs %2.").arg(target_, installed));
+        showError(tr("The upload ended without installing %1; the printer runs %2.")
+                      .arg(shortened(target_, shownNameChars), shortened(installed, shownNameChars)));
     }
     updateActions();
 }

@@ -35,6 +35,7 @@ private:
     Json::Value printerParams() const;
     void waitingChanged() override;
     void reconnected() override;
+    QWidget* firstInput() const override;
     bool mayClose() override;
     void poll();
     void follow(const Json::Value& status);

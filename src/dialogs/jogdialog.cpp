@@ -28,7 +28,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
       homed_(new QLabel) {
     step_->setObjectName(QStringLiteral("step"));
     step_->setAccessibleName(tr("Step"));
-    for (double mm : steps) step_->addItem(tr("%1 mm").arg(mm), mm);
+    for (double mm : steps) step_->addItem(tr("%L1 mm").arg(mm), mm);
     const int remembered = step_->findData(setting(QStringLiteral("step"), defaultStep).toDouble());
     step_->setCurrentIndex(remembered >= 0 ? remembered : step_->findData(defaultStep));
 
@@ -52,8 +52,9 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
         auto* b = new QPushButton(text);
         b->setObjectName(name);
         b->setToolTip(tip);
-        // "Y+" read aloud says little; the tip says what the button does.
-        b->setAccessibleName(tip);
+        // Named as it reads, so that voice control finds "Y+"; what it does is its description.
+        b->setAccessibleName(QString(text).remove(QLatin1Char('&')));
+        b->setAccessibleDescription(tip);
         b->setMinimumSize(64, 40);
         actions_.push_back(b);
         return b;
@@ -131,6 +132,10 @@ void JogDialog::printerChanged() {
 
 void JogDialog::reconnected() { printer_->reload(service()); }
 
+QWidget* JogDialog::firstInput() const {
+    return printer_->printer() ? static_cast<QWidget*>(step_) : printer_;
+}
+
 void JogDialog::waitingChanged() { updateActions(); }
 
 void JogDialog::updateActions() {
@@ -145,7 +150,7 @@ void JogDialog::showPosition(const Json::Value& position) {
         const char name[2] = {axisLetters[i], 0};
         const Json::Value& value = position.isObject() ? position[name] : Json::Value::nullSingleton();
         const QString letter = QString(QChar(axisLetters[i]).toUpper());
-        axes_[i]->setText(value.isNumeric() ? tr("%1 %2 mm").arg(letter).arg(value.asDouble(), 0, 'f', 2)
+        axes_[i]->setText(value.isNumeric() ? tr("%1 %L2 mm").arg(letter).arg(value.asDouble(), 0, 'f', 2)
                                             : tr("%1 \u2014").arg(letter));
     }
     const Json::Value& homed = position.isObject() ? position["homed"] : Json::Value::nullSingleton();

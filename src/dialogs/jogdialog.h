@@ -33,6 +33,7 @@ private:
     Json::Value printerParams() const;
     void waitingChanged() override;
     void reconnected() override;
+    QWidget* firstInput() const override;
 
     PrinterChooser* printer_;
     QComboBox* step_;

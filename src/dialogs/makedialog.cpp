@@ -1,5 +1,6 @@
 #include "dialogs/makedialog.h"
 
+#include "dialogs/fittext.h"
 #include "dialogs/jsontext.h"
 #include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
@@ -67,7 +68,6 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
         profile_->setAccessibleName(tr("Slicing profile"));
         profileSummary_ = plainLabel();
         profileSummary_->setObjectName(QStringLiteral("profileSummary"));
-        profileSummary_->setStyleSheet(QStringLiteral("color: palette(mid);"));
         QStringList problems;
         profiles_ = loadProfiles(globalProfileDirectory(), &problems);
         for (const Profile& profile : profiles_) profile_->addItem(profile.name, profile.file);
@@ -116,26 +116,28 @@ void MakeDialog::setFile(const QString& path) {
     const QFileInfo info(path);
     QFile file(path);
     QString problem;
+    const QString shownPath = shortened(path, shownPathChars, Qt::ElideMiddle);
     if (path.isEmpty())
         problem = tr("No file given");
     else if (!info.exists())
-        problem = tr("File not found: %1").arg(path);
+        problem = tr("File not found: %1").arg(shownPath);
     else if (!info.isFile())
-        problem = tr("Not a file: %1").arg(path);
+        problem = tr("Not a file: %1").arg(shownPath);
     else if (!file.open(QIODevice::ReadOnly))
-        problem = tr("Cannot read %1: %2").arg(path, file.errorString());
+        problem = tr("Cannot read %1: %2").arg(shownPath, file.errorString());
     fileUsable_ = problem.isEmpty();
     fileInfo_->setToolTip(plainToolTip(info.absoluteFilePath()));
     fileInfo_->setProperty("usable", fileUsable_);
     if (fileUsable_) {
-        fileInfo_->setText(tr("%1   %2").arg(info.fileName(), sizeText(info.size())));
+        fileInfo_->setText(tr("%1   %2").arg(shortened(info.fileName(), shownPathChars, Qt::ElideMiddle),
+                                              sizeText(info.size())));
         fileInfo_->setStyleSheet(QString());
     } else {
         fileInfo_->setText(problem);
         fileInfo_->setStyleSheet(QStringLiteral("color: #8a1111;"));
     }
     // The file names the job unless the caller or the user gave it a name.
-    jobName_->setPlaceholderText(info.completeBaseName());
+    jobName_->setPlaceholderText(shortened(info.completeBaseName(), shownNameChars));
     updateActions();
 }
 
@@ -182,6 +184,10 @@ void MakeDialog::waitingChanged() { updateActions(); }
 
 void MakeDialog::reconnected() { printer_->reload(service()); }
 
+QWidget* MakeDialog::firstInput() const {
+    return printer_->printer() ? static_cast<QWidget*>(jobName_) : printer_;
+}
+
 QString MakeDialog::effectiveJobName() const {
     const QString typed = jobName_->text().trimmed();
     return typed.isEmpty() ? QFileInfo(request_.path).completeBaseName() : typed;
@@ -206,13 +212,15 @@ void MakeDialog::make() {
         params["profile"]["settings"] = profile.settings;
         setSetting(QStringLiteral("profile"), profile.name);
     }
+    if (!freshIntent(params)) return;
     const Printer target = *printer;
     request("jobs.submit", params, tr("submitting the job"), [this, name, target](const Json::Value& job) {
-        const QString id = displayText(member(job, "id"));
+        const QString id = shortened(displayText(member(job, "id")), shownKeyChars);
+        const QString shownName = shortened(name, shownNameChars);
         if (displayText(member(job, "state")) == QLatin1String("printing"))
-            showInfo(tr("Job %1 \u201c%2\u201d is printing on %3.").arg(id, name, printerText(target)));
+            showInfo(tr("Job %1 \u201c%2\u201d is printing on %3.").arg(id, shownName, printerText(target)));
         else
-            showInfo(tr("Job %1 \u201c%2\u201d was made for %3.").arg(id, name, printerText(target)));
+            showInfo(tr("Job %1 \u201c%2\u201d was made for %3.").arg(id, shownName, printerText(target)));
     });
 }
 

@@ -43,6 +43,7 @@ private:
     QString effectiveJobName() const;
     void waitingChanged() override;
     void reconnected() override;
+    QWidget* firstInput() const override;
 
     MakeRequest request_;
     bool fileUsable_ = false;

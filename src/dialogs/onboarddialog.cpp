@@ -1,5 +1,6 @@
 #include "dialogs/onboarddialog.h"
 
+#include "dialogs/fittext.h"
 #include "dialogs/jsontext.h"
 #include "dialogs/plaintext.h"
 #include "dialogs/printerchooser.h"
@@ -33,11 +34,16 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
     : DialogWindow(service, service.settings(), QStringLiteral("onboardPreferences"), tr("Onboard Preferences")),
       printer_(new PrinterChooser(service, printer, false, nullptr)),
       box_(new QGroupBox(tr("Values in the printer's memory"))),
-      form_(new QFormLayout(box_)),
+      values_(new QScrollArea),
       validation_(plainLabel()),
       reload_(new QPushButton(tr("&Reload"))),
       write_(new QPushButton(tr("&Write Changes"))) {
     box_->setObjectName(QStringLiteral("values"));
+    // A printer with many values scrolls them instead of growing the window past the screen.
+    values_->setObjectName(QStringLiteral("valuesArea"));
+    values_->setFrameShape(QFrame::NoFrame);
+    values_->setWidgetResizable(true);
+    (new QVBoxLayout(box_))->addWidget(values_);
     // Bad input is framed red, changed values are bold: both visible before anything is written.
     box_->setStyleSheet(QStringLiteral("QLineEdit[invalid=\"true\"] { border: 1px solid #c0392b; background: #fdf0ef; }"
                                        "QLabel[changed=\"true\"], QCheckBox[changed=\"true\"] { font-weight: bold; }"));
@@ -51,7 +57,8 @@ OnboardDialog::OnboardDialog(TessarixQt& service, const Printer* printer)
     reload_->setObjectName(QStringLiteral("reload"));
     reload_->setAccessibleName(tr("Reload the values from the printer"));
     write_->setObjectName(QStringLiteral("write"));
-    write_->setAccessibleName(tr("Write the changed values"));
+    // Named by its text, which counts the changes; the description says what it does.
+    write_->setAccessibleDescription(tr("Write the changed values"));
     write_->setDefault(true);
 
     auto* top = new QFormLayout;
@@ -102,6 +109,14 @@ void OnboardDialog::printerChanged() {
         validate();
         return;
     }
+    if (!machineChosen()) {
+        // Opened for a printer model: there is no memory to read.
+        dropRequest();
+        showFields({}, tr("A printer model keeps no values."));
+        showInfo(tr("%1 is an archetype, a printer model: it has no onboard values to edit.")
+                     .arg(printerText(*printer_->printer())));
+        return;
+    }
     clearStatus();
     load();
 }
@@ -111,11 +126,34 @@ void OnboardDialog::reconnected() {
     printer_->reload(service());
 }
 
-void OnboardDialog::waitingChanged() { validate(); }
+void OnboardDialog::waitingChanged() {
+    if (!waiting()) writing_ = false;
+    validate();
+}
+
+bool OnboardDialog::machineChosen() const {
+    const std::optional<Printer> chosen = printer_->printer();
+    return chosen && chosen->canPrint();
+}
+
+QWidget* OnboardDialog::firstInput() const {
+    if (!machineChosen()) return printer_;
+    return rows_.empty() ? nullptr : rows_.front().editor;
+}
 
 bool OnboardDialog::mayClose() {
-    return !hasChanges() ||
-           confirm(tr("Onboard Preferences"), tr("Discard your changes and close the window? Nothing was written."));
+    // The question says what is true now: a write may be on its way, or done before these edits.
+    if (writing_)
+        return confirm(tr("Onboard Preferences"),
+                       tr("The changed values are being written to the printer. Closing the window does not stop "
+                          "that, but you will not see whether it succeeded. Close the window?"));
+    QStringList unsaved;
+    for (const Row& row : rows_)
+        if (currentText(row) != row.original) unsaved << row.field.label;
+    return unsaved.isEmpty() ||
+           confirm(tr("Onboard Preferences"),
+                   tr("Not written to the printer: %1. Discard these changes and close the window?")
+                       .arg(unsaved.join(tr(", "))));
 }
 
 void OnboardDialog::reload() {
@@ -126,7 +164,7 @@ void OnboardDialog::reload() {
 }
 
 void OnboardDialog::load() {
-    if (!printer_->printer()) return;
+    if (!machineChosen()) return;
     showFields({}, tr("Loading\u2026"));
     Json::Value params(Json::objectValue);
     params["printer"] = printer_->key();
@@ -146,10 +184,20 @@ void OnboardDialog::load() {
 }
 
 void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QString& placeholder) {
-    while (form_->rowCount() > 0) form_->removeRow(0);
+    // A new form, filled before it shows: rows added to a form on screen would lay it out again
+    // for each row, and removing rows one by one costs as much.
+    auto* values = new QWidget;
+    form_ = new QFormLayout(values);
     rows_.clear();
     for (const OnboardField& field : fields) {
-        Row row{field, plainLabel(withoutMnemonics(field.label) + QLatin1Char(':')), nullptr, QString()};
+        Row row{field, plainLabel(), nullptr, QString()};
+        row.label->setText(tr("%1:").arg(withoutMnemonics(shortened(field.label, shownNameChars))));
+        if (shortened(field.label, shownNameChars) != field.label) row.label->setToolTip(plainToolTip(field.label));
+        // A changed value's label turns bold: it has the bold width from the start, so that no
+        // field moves when it does.
+        QFont bold = row.label->font();
+        bold.setBold(true);
+        row.label->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(row.label->text()) + 1);
         const QString name = QStringLiteral("field_") + fromUtf8(field.name);
         if (field.type == OnboardField::Boolean) {
             auto* box = new QCheckBox;
@@ -163,7 +211,7 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QS
             if (field.type == OnboardField::Text) {
                 if (field.maxLength > 0) edit->setPlaceholderText(tr("up to %1 characters").arg(field.maxLength));
             } else {
-                edit->setPlaceholderText(tr("%1 to %2").arg(field.min).arg(field.max));
+                edit->setPlaceholderText(tr("%L1 to %L2").arg(field.min).arg(field.max));
                 edit->setAlignment(Qt::AlignRight);
                 edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0")) * 16);
             }
@@ -182,7 +230,10 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QS
                                 : printer_->printer() ? tr("No values read.")
                                                       : tr("No printer selected."));
         none->setObjectName(QStringLiteral("placeholder"));
-        none->setEnabled(false);
+        // Greyed-out text is too faint to read; the placeholder differs by its slant.
+        QFont slanted = none->font();
+        slanted.setItalic(true);
+        none->setFont(slanted);
         form_->addRow(none);
     }
     std::vector<QWidget*> order{printer_};
@@ -224,7 +275,7 @@ void OnboardDialog::validate() {
         QString error;
         const bool ok = parseFieldInput(row.field, text, &error).has_value();
         const bool changed = text != row.original;
-        if (!ok) problems << tr("%1 must be %2.").arg(row.field.label, error);
+        if (!ok) problems << tr("%1 must be %2.").arg(shortened(row.field.label, shownNameChars), error);
         if (changed) ++changes;
         setFlag(row.editor, "invalid", !ok);
         setFlag(row.editor, "changed", changed);
@@ -236,7 +287,7 @@ void OnboardDialog::validate() {
                          : problems.size() == 1 ? problems.first()
                                                 : tr("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
     validation_->setToolTip(plainToolTip(problems.join(QLatin1Char('\n'))));
-    const bool printer = printer_->printer().has_value();
+    const bool printer = machineChosen();
     // One click, one write: nothing can be asked again while the service has not answered.
     reload_->setEnabled(printer && !waiting());
     write_->setEnabled(printer && valid_ && changes > 0 && !waiting());
@@ -249,7 +300,7 @@ void OnboardDialog::write() {
     const std::optional<Printer> printer = printer_->printer();
     if (!printer || !valid_ || waiting()) return;
     const Json::Value values = changedValues();
-    if (values.empty()) return;
+    if (values.empty() || !freshIntent(values)) return;
     QStringList lines;
     for (const Row& row : rows_) {
         const QString text = currentText(row);
@@ -266,6 +317,7 @@ void OnboardDialog::write() {
     // On failure the form stays as the user left it, so nothing typed is lost.
     const Printer target = *printer;
     const int written = lines.size();
+    writing_ = true;
     request("onboard.write", params, tr("writing the values"), [this, target, written](const Json::Value& reply) {
         std::vector<OnboardField> fields;
         QString error;

@@ -11,6 +11,7 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tessarix::dialogs {
 
@@ -45,13 +46,18 @@ private:
     void waitingChanged() override;
     void reconnected() override;
     bool mayClose() override;
+    QWidget* firstInput() const override;
+    // A connected printer (not a printer model) is chosen.
+    bool machineChosen() const;
     QString currentText(const Row& row) const;
     // Checks every field, marks bad and changed ones, and enables the actions.
     void validate();
 
     PrinterChooser* printer_;
     QGroupBox* box_;
-    QFormLayout* form_;
+    QScrollArea* values_;
+    // The form of the values shown; each showFields builds a new one.
+    QFormLayout* form_ = nullptr;
     QLabel* validation_;
     QPushButton* reload_;
     QPushButton* write_;
@@ -59,6 +65,8 @@ private:
     std::vector<Row> rows_;
     int shownPrinterIndex_ = -1;
     bool valid_ = true;
+    // An onboard.write waits for its answer.
+    bool writing_ = false;
 };
 
 }  // namespace tessarix::dialogs

@@ -85,16 +85,23 @@ std::optional<Json::Value> parseFieldInput(const OnboardField& field, const QStr
     }
     case OnboardField::Integer:
     case OnboardField::Number: {
-        const QLocale c = QLocale::c();
+        // The user's own way first ("0,5" in German), without group separators, which would make
+        // "1.500" a thousand times more in one locale than in the other; then the printer's way.
+        QLocale mine;
+        mine.setNumberOptions(QLocale::RejectGroupSeparator);
         bool ok = false;
-        const double number = field.type == OnboardField::Integer ? static_cast<double>(c.toLongLong(trimmed, &ok))
-                                                                  : c.toDouble(trimmed, &ok);
+        const auto read = [&](const QLocale& locale) {
+            return field.type == OnboardField::Integer ? static_cast<double>(locale.toLongLong(trimmed, &ok))
+                                                       : locale.toDouble(trimmed, &ok);
+        };
+        double number = read(mine);
+        if (!ok) number = read(QLocale::c());
         if (!ok || !std::isfinite(number)) {
             *error = field.type == OnboardField::Integer ? QObject::tr("a whole number") : QObject::tr("a number");
             return std::nullopt;
         }
         if (number < field.min || number > field.max) {
-            *error = QObject::tr("from %1 to %2").arg(field.min).arg(field.max);
+            *error = QObject::tr("from %L1 to %L2").arg(field.min).arg(field.max);
             return std::nullopt;
         }
         if (field.type == OnboardField::Integer) return Json::Value(static_cast<Json::Int64>(number));

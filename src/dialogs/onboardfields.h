@@ -30,8 +30,9 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
 // How the form shows a value of this field (booleans are check boxes and have no text).
 QString fieldText(const OnboardField& field);
 
-// The value the user's text stands for, or nothing with error set. Numbers use '.' as decimal
-// point whatever the locale, as the printer's own documentation does.
+// The value the user's text stands for, or nothing with error set. Numbers are read as the
+// user's locale writes them (without group separators) or with '.' as decimal point, as the
+// printer's own documentation writes them.
 std::optional<Json::Value> parseFieldInput(const OnboardField& field, const QString& text, QString* error);
 
 }  // namespace tessarix::dialogs

@@ -1,23 +1,31 @@
 #include "dialogs/printerchooser.h"
 
+#include "dialogs/fittext.h"
 #include "dialogs/jsontext.h"
 #include "dialogs/plaintext.h"
 
 namespace tessarix::dialogs {
 
 QString printerText(const Printer& printer) {
+    return QStringLiteral("%1 (%2)").arg(shortened(fromUtf8(printer.displayName()), shownNameChars),
+                                         shortened(fromUtf8(printer.key().name()), shownKeyChars));
+}
+
+QString fullPrinterText(const Printer& printer) {
     return QStringLiteral("%1 (%2)").arg(fromUtf8(printer.displayName()), fromUtf8(printer.key().name()));
 }
 
 PrinterChooser::PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes,
                                QWidget* parent)
-    : QComboBox(parent), offerArchetypes_(offerArchetypes) {
+    : ElidingComboBox(24, parent), offerArchetypes_(offerArchetypes) {
     setObjectName(QStringLiteral("printer"));
     setAccessibleName(tr("Printer"));
     if (given) given_ = *given;
     fill(service);
-    setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &PrinterChooser::printerChanged);
+    // A shortened name shows whole where the pointer rests.
+    connect(this, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { setToolTip(itemData(index, Qt::ToolTipRole).toString()); });
 }
 
 void PrinterChooser::fill(const Tessarix& service) {
@@ -41,8 +49,11 @@ void PrinterChooser::fill(const Tessarix& service) {
         const Printer& printer = printers_[i];
         addItem(printer.canPrint() ? printerText(printer) : tr("%1 \u2013 archetype").arg(printerText(printer)),
                 static_cast<int>(i));
+        if (printerText(printer) != fullPrinterText(printer))
+            setItemData(count() - 1, plainToolTip(fullPrinterText(printer)), Qt::ToolTipRole);
     }
     setCurrentIndex(0);
+    setToolTip(itemData(currentIndex(), Qt::ToolTipRole).toString());
 }
 
 namespace {
@@ -73,6 +84,7 @@ void PrinterChooser::reload(const TessarixQt& service) {
             if (index >= 0 && printers_[static_cast<std::size_t>(index)].key().name() == chosen) setCurrentIndex(i);
         }
     }
+    setToolTip(itemData(currentIndex(), Qt::ToolTipRole).toString());
     emit printerChanged();
 }
 

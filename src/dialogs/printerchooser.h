@@ -2,16 +2,16 @@
 // connected printers when it was opened for none.
 #pragma once
 
-#include <tessarix/widgets.h>
+#include "dialogs/elidingcombobox.h"
 
-#include <QComboBox>
+#include <tessarix/widgets.h>
 
 #include <optional>
 #include <vector>
 
 namespace tessarix::dialogs {
 
-class PrinterChooser : public QComboBox {
+class PrinterChooser : public ElidingComboBox {
     Q_OBJECT
 public:
     // given may be null; archetypes are offered only where they can be of use (making files).
@@ -39,7 +39,9 @@ private:
     std::vector<Printer> printers_;
 };
 
-// "Replicator 2 (replicator2-0042)".
+// "Replicator 2 (replicator2-0042)", a long name or key shortened with "…".
 QString printerText(const Printer& printer);
+// The same, never shortened (for tool tips).
+QString fullPrinterText(const Printer& printer);
 
 }  // namespace tessarix::dialogs

@@ -25,14 +25,15 @@ constexpr int startMs = 10000;
 constexpr int stopMs = 5000;
 }  // namespace
 
-Sim::Sim(const QStringList& extraArguments, Start when) : extraArguments_(extraArguments) {
+Sim::Sim(const QStringList& extraArguments, Start when, const QByteArray& printers)
+    : extraArguments_(extraArguments), printers_(printers) {
     if (when == Now) start();
 }
 
 std::string Sim::plannedAddress() const { return "unix:" + dir_.filePath(QStringLiteral("sim.socket")).toStdString(); }
 
 void Sim::start() {
-    const QString printers = writeFile(dir_, QStringLiteral("printers.json"), printersJson);
+    const QString printers = writeFile(dir_, QStringLiteral("printers.json"), printers_);
     process_.setProgram(QStringLiteral(TESSARIX_SIM_PATH));
     process_.setArguments(QStringList{QStringLiteral("--listen"), QString::fromStdString(plannedAddress()),
                                       QStringLiteral("--printers"), printers} +
@@ -147,6 +148,26 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     QFile file(path);
     if (file.open(QIODevice::WriteOnly)) file.write(content);
     return path;
+}
+
+void showWindow(Service& s, const QString& window, tessarix::Printer* printer) {
+    static QTemporaryDir files;
+    if (window == QLatin1String("directControls")) {
+        s.factory.showDirectControls(printer, nullptr);
+    } else if (window == QLatin1String("firmwareUpload")) {
+        s.factory.showFirmwareUploadDialog(printer, nullptr);
+    } else if (window == QLatin1String("onboardPreferences")) {
+        s.factory.showOnboardPreferences(printer, nullptr);
+    } else if (window == QLatin1String("makeGCodeDialog")) {
+        s.factory.showMakeGCodeDialog(writeFile(files, QStringLiteral("part.gcode"), "G28\n"), &s.settings, printer,
+                                      QString(), false, nullptr);
+    } else if (window == QLatin1String("makeThingDialog")) {
+        s.factory.showMakeThingDialog(writeFile(files, QStringLiteral("cube.stl"), QByteArray(512, 's')),
+                                      tessarix::SlicerConfiguration::Right, &s.settings, printer, QString(), true,
+                                      nullptr);
+    } else {
+        s.factory.showControlPanel(nullptr);
+    }
 }
 
 void click(QWidget* window, const char* name) {

@@ -26,8 +26,9 @@ extern const char* const printersJson;
 class Sim {
 public:
     enum Start { Now, Later };
-    // Later: plannedAddress() is known at once, the service listens only after start().
-    explicit Sim(const QStringList& extraArguments = {}, Start when = Now);
+    // Later: plannedAddress() is known at once, the service listens only after start(). printers
+    // is the service's printers file (a JSON array).
+    explicit Sim(const QStringList& extraArguments = {}, Start when = Now, const QByteArray& printers = printersJson);
     ~Sim();
     Sim(const Sim&) = delete;
     Sim& operator=(const Sim&) = delete;
@@ -49,6 +50,7 @@ public:
 private:
     QTemporaryDir dir_;
     QStringList extraArguments_;
+    QByteArray printers_;
     QProcess process_;
     std::string address_;
     bool paused_ = false;
@@ -93,6 +95,11 @@ Child* child(QWidget* window, const char* name) {
     if (!found) qWarning("no child %s", name);
     return found;
 }
+
+// Opens the window with this objectName for printer (may be null) as the launcher does:
+// controlPanel, directControls, firmwareUpload, onboardPreferences, makeGCodeDialog (a small
+// GCode file) or makeThingDialog (a small model). Returns at once.
+void showWindow(Service& s, const QString& window, tessarix::Printer* printer);
 
 // Clicks the push button of window with this objectName and lets the request it made settle.
 void click(QWidget* window, const char* name);
