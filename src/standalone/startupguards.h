@@ -8,7 +8,7 @@ namespace tessarix::startup {
 
 // What the application object will be shown on.
 enum class Display {
-    Usable,       // a display that answered, or a platform the user chose
+    Usable,       // a display that answered (or one the launcher cannot judge), or a platform the user chose
     Absent,       // neither DISPLAY nor WAYLAND_DISPLAY: started on the offscreen platform
     Unreachable,  // named, but nothing answers there: started on the offscreen platform
 };
