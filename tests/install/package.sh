@@ -25,13 +25,14 @@ echo "package: $deb"
 [ "$(dpkg-deb -f "$dbgsym" Depends)" = "$package (= $version)" ] ||
   fail "the debug package depends on '$(dpkg-deb -f "$dbgsym" Depends)'"
 case $package in
-  tessarix-ui) other_package=tessarix-ui-qt6 provides="" ;;
-  tessarix-ui-qt6) other_package=tessarix-ui provides="tessarix-ui (= $version)" ;;
+  tessarix-ui) replaces=tessarix-ui-qt6 conflicts=tessarix-ui-qt6 provides="" ;;
+  # Its Provides would satisfy the Qt 5 debug package, whose symbols fit no installed program.
+  tessarix-ui-qt6) replaces=tessarix-ui conflicts="tessarix-ui, tessarix-ui-dbgsym"
+                   provides="tessarix-ui (= $version)" ;;
   *) fail "unknown package name $package" ;;
 esac
-for field in Conflicts Replaces; do
-  [ "$(dpkg-deb -f "$deb" $field)" = "$other_package" ] || fail "$field: $(dpkg-deb -f "$deb" $field)"
-done
+[ "$(dpkg-deb -f "$deb" Conflicts)" = "$conflicts" ] || fail "Conflicts: $(dpkg-deb -f "$deb" Conflicts)"
+[ "$(dpkg-deb -f "$deb" Replaces)" = "$replaces" ] || fail "Replaces: $(dpkg-deb -f "$deb" Replaces)"
 [ "$(dpkg-deb -f "$deb" Provides)" = "$provides" ] || fail "Provides: $(dpkg-deb -f "$deb" Provides)"
 
 if [ -n "$other" ]; then
