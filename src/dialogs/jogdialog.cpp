@@ -37,7 +37,9 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
     for (int i = 0; i < 3; ++i) {
         axes_[i] = new QLabel;
         axes_[i]->setObjectName(QStringLiteral("pos") + QChar(axisLetters[i]).toUpper());
-        axes_[i]->setMinimumWidth(axes_[i]->fontMetrics().horizontalAdvance(QStringLiteral("Z 000.00 mm")));
+        // As wide as the widest position this language writes, so that moving changes no width.
+        axes_[i]->setMinimumWidth(axes_[i]->fontMetrics().horizontalAdvance(
+            tr("%1 %L2 mm").arg(QLatin1Char('Z')).arg(-888.88, 0, 'f', 2)));
         positionRow->addWidget(axes_[i]);
     }
     homed_->setObjectName(QStringLiteral("homed"));

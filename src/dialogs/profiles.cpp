@@ -139,7 +139,7 @@ QString profileSummary(const Profile& profile) {
         parts << (shells == 1 ? QObject::tr("1 shell") : QObject::tr("%1 shells").arg(shells));
     }
     if (s["extruderTemperature"].isNumeric())
-        parts << QObject::tr("%1 \u00b0C").arg(s["extruderTemperature"].asInt());
+        parts << QObject::tr("%1 \u00b0" "C").arg(s["extruderTemperature"].asInt());
     if (s["raft"].isBool() && s["raft"].asBool()) parts << QObject::tr("raft");
     if (s["supports"].isBool() && s["supports"].asBool()) parts << QObject::tr("supports");
     return parts.isEmpty() ? QObject::tr("slicer defaults") : parts.join(QStringLiteral(", "));

@@ -2,6 +2,7 @@
 // opens the windows, and the profile directory.
 #include <tessarix/widgets.h>
 
+#include "dialogs/catalogue.h"
 #include "dialogs/controlpanel.h"
 #include "dialogs/firmwaredialog.h"
 #include "dialogs/jogdialog.h"
@@ -65,9 +66,12 @@ WidgetFactory::~WidgetFactory() = default;
 
 TessarixQt& WidgetFactory::service() const { return service_; }
 
+// Each window opens in the user's language (chosen once, with the first window: the launcher's
+// console texts stay as they are).
 // The parent is accepted for the interface's sake; every window is top-level so that closing
 // the last one ends the application.
 void WidgetFactory::showControlPanel(QWidget*) {
+    dialogs::useUserLanguage();
     auto* window = new dialogs::ControlPanel(*this);
     window->show();
     Log::appendToGlobalLog(Log::Metadata(Log::Info, "src/dialogs/widgets", __PRETTY_FUNCTION__, __LINE__,
@@ -76,6 +80,7 @@ void WidgetFactory::showControlPanel(QWidget*) {
 }
 
 void WidgetFactory::showDirectControls(Printer* printer, QWidget*) {
+    dialogs::useUserLanguage();
     auto* window = new dialogs::JogDialog(service_, printer);
     window->show();
     logOpened(__PRETTY_FUNCTION__, __LINE__, "direct controls", printer);
@@ -84,6 +89,7 @@ void WidgetFactory::showDirectControls(Printer* printer, QWidget*) {
 void WidgetFactory::showMakeThingDialog(const QString& path, SlicerConfiguration::Extruder extruder,
                                         QSettings* settings, const Printer* printer, const QString& jobName,
                                         bool printWhenMade, QWidget*) {
+    dialogs::useUserLanguage();
     dialogs::MakeRequest make{dialogs::MakeRequest::Model, path, extruder, jobName, printWhenMade};
     auto* window = new dialogs::MakeDialog(service_, settings ? settings : service_.settings(), printer, make);
     window->show();
@@ -92,6 +98,7 @@ void WidgetFactory::showMakeThingDialog(const QString& path, SlicerConfiguration
 
 void WidgetFactory::showMakeGCodeDialog(const QString& path, QSettings* settings, const Printer* printer,
                                         const QString& jobName, bool printWhenMade, QWidget*) {
+    dialogs::useUserLanguage();
     dialogs::MakeRequest make{dialogs::MakeRequest::GCode, path, SlicerConfiguration::Right, jobName, printWhenMade};
     auto* window = new dialogs::MakeDialog(service_, settings ? settings : service_.settings(), printer, make);
     window->show();
@@ -99,12 +106,14 @@ void WidgetFactory::showMakeGCodeDialog(const QString& path, QSettings* settings
 }
 
 void WidgetFactory::showFirmwareUploadDialog(Printer* printer, QWidget*) {
+    dialogs::useUserLanguage();
     auto* window = new dialogs::FirmwareDialog(service_, printer);
     window->show();
     logOpened(__PRETTY_FUNCTION__, __LINE__, "firmware upload", printer);
 }
 
 void WidgetFactory::showOnboardPreferences(Printer* printer, QWidget*) {
+    dialogs::useUserLanguage();
     auto* window = new dialogs::OnboardDialog(service_, printer);
     window->show();
     logOpened(__PRETTY_FUNCTION__, __LINE__, "onboard preferences", printer);
