@@ -145,11 +145,11 @@ bool DialogWindow::settle(const char* method, const std::function<void()>& read,
     } catch (const JsonRpcException& e) {
         logFailure(from, method, e.message());
         *cause = fromUtf8(e.message());
-        showError(tr("The print service refused: %1").arg(*cause));
+        showStatus(tr("The print service refused: %1").arg(*cause), "error", true);
     } catch (const std::exception& e) {
         logFailure(from, method, e.what());
         *cause = fromUtf8(e.what());
-        showError(couldNotReach(*cause));
+        showStatus(couldNotReach(*cause), "error", true);
     } catch (...) {
         logFailure(from, method, "unknown failure");
         *cause = tr("unknown failure");
@@ -302,8 +302,10 @@ void DialogWindow::orderTabs(const std::vector<QWidget*>& widgets) {
     if (previous) setTabOrder(previous, reconnect_);
 }
 
-void DialogWindow::showStatus(const QString& text, const char* severity) {
-    status_->setText(text);
+void DialogWindow::showStatus(const QString& text, const char* severity, bool logged) {
+    bool cut = false;
+    status_->setText(screenful(text, &cut));
+    if (cut && !logged) logShortened(text);
     const QString level = QString::fromLatin1(severity);
     status_->setProperty("severity", level);
     status_->setStyleSheet(statusStyle(level));

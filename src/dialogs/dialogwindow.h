@@ -136,7 +136,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void showStatus(const QString& text, const char* severity);
+    // At most a screenful of text shows (screenful); the whole text is logged when it was cut,
+    // unless logged says the log already holds it.
+    void showStatus(const QString& text, const char* severity, bool logged = false);
     void startCall(const char* method, const Json::Value& params, const QString& doing,
                    std::function<bool(const AsyncReply& reply)> take);
     // Reads the reply through read (which throws as the client does); a failure is shown and

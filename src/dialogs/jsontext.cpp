@@ -1,5 +1,8 @@
 #include "dialogs/jsontext.h"
 
+#include <QObject>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -36,6 +39,25 @@ int intOf(const Json::Value& value, int fallback) {
         value.asDouble() <= INT_MAX)
         return static_cast<int>(value.asDouble());
     return fallback;
+}
+
+QString screenful(const QString& text, bool* cut) {
+    int end = std::min<int>(static_cast<int>(text.size()), maxShownCharacters);
+    int lines = 1;
+    for (int i = 0; i < end; ++i)
+        if (text[i] == QLatin1Char('\n') && ++lines > maxShownLines) end = i;
+    // A character outside the BMP is not split.
+    if (end < text.size() && end > 0 && text[end - 1].isHighSurrogate()) --end;
+    if (cut) *cut = end < text.size();
+    if (end == text.size()) return text;
+    return QObject::tr("%1\u2026 (%2 more characters; the whole message is in the log)")
+        .arg(text.left(end))
+        .arg(text.size() - end);
+}
+
+QString firstAndCount(const QStringList& problems) {
+    if (problems.size() <= 1) return problems.value(0);
+    return QObject::tr("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1);
 }
 
 QString sizeText(qint64 bytes) {

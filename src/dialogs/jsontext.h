@@ -4,6 +4,7 @@
 #include <json/value.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -21,6 +22,16 @@ QString displayText(const Json::Value& value);
 const Json::Value& member(const Json::Value& object, const char* name);
 // The value as a whole number when it is one that fits, else fallback.
 int intOf(const Json::Value& value, int fallback);
+
+// At most a screenful of a message: its first maxShownLines lines and maxShownCharacters
+// characters, then a note that the rest is in the log; cut says whether anything was left out.
+// Laying out a longer text would keep the window busy for seconds (a service may send 64 MiB).
+constexpr int maxShownCharacters = 1000;
+constexpr int maxShownLines = 12;
+QString screenful(const QString& text, bool* cut = nullptr);
+
+// The first of several problems and how many more there are: "<first> (and 4 more)".
+QString firstAndCount(const QStringList& problems);
 
 // "12.3 KiB", "1.5 MiB", "512 bytes".
 QString sizeText(qint64 bytes);

@@ -75,7 +75,7 @@ MakeDialog::MakeDialog(TessarixQt& service, QSettings* settings, const Printer* 
         profile_->setCurrentIndex(remembered >= 0 ? remembered : 0);
         form->addRow(tr("Profile:"), profile_);
         form->addRow(QString(), profileSummary_);
-        if (!problems.isEmpty()) showInfo(tr("Some profiles were skipped: %1").arg(problems.join(QStringLiteral("; "))));
+        if (!problems.isEmpty()) showInfo(tr("Some profiles were skipped: %1").arg(firstAndCount(problems)));
         connect(profile_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MakeDialog::profileChanged);
         profileChanged();
     }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -236,6 +237,8 @@ void OnboardDialog::showFields(const std::vector<OnboardField>& fields, const QS
         none->setFont(slanted);
         form_->addRow(none);
     }
+    // In one step, which deletes the form shown before.
+    values_->setWidget(values);
     std::vector<QWidget*> order{printer_};
     for (const Row& row : rows_) order.push_back(row.editor);
     order.insert(order.end(), {reload_, write_, close_});
@@ -283,9 +286,7 @@ void OnboardDialog::validate() {
         row.editor->setToolTip(ok ? QString() : plainToolTip(error));
     }
     valid_ = problems.isEmpty();
-    validation_->setText(problems.isEmpty()     ? QString()
-                         : problems.size() == 1 ? problems.first()
-                                                : tr("%1 (and %2 more)").arg(problems.first()).arg(problems.size() - 1));
+    validation_->setText(firstAndCount(problems));
     validation_->setToolTip(plainToolTip(problems.join(QLatin1Char('\n'))));
     const bool printer = machineChosen();
     // One click, one write: nothing can be asked again while the service has not answered.

@@ -15,7 +15,14 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
         *error = QObject::tr("The service's reply holds no list of onboard values.");
         return false;
     }
+    if (list.size() > static_cast<Json::ArrayIndex>(maxOnboardFields)) {
+        *error = QObject::tr("The service sent %1 onboard values; a printer holds at most %2.")
+                     .arg(list.size())
+                     .arg(maxOnboardFields);
+        return false;
+    }
     std::vector<OnboardField> result;
+    result.reserve(list.size());
     for (const Json::Value& entry : list) {
         OnboardField field;
         if (!entry.isObject() || !entry["name"].isString() || !entry["type"].isString()) {

@@ -23,8 +23,12 @@ struct OnboardField {
     Json::Value value;
 };
 
+// The most values a printer's onboard memory can hold: its EEPROM has 4 KiB and the smallest value
+// takes several bytes; the printers known hold fewer than 100. A longer list is not a printer's.
+constexpr int maxOnboardFields = 512;
+
 // The fields of an "onboard.read" or "onboard.write" reply. A reply this window cannot show
-// whole gives false and says why.
+// whole (more than maxOnboardFields fields, among others) gives false and says why.
 bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fields, QString* error);
 
 // How the form shows a value of this field (booleans are check boxes and have no text).

@@ -7,8 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace tessarix::dialogs {
@@ -33,6 +39,43 @@ const Known knownSettings[] = {
     {"raft", false, true, 0, 0},
     {"supports", false, true, 0, 0},
 };
+
+// The bytes of the profile file at path, read from what was opened: a name may lead anywhere (a
+// link to /dev/zero, a FIFO), so the opened file must be a regular one, no bigger than a profile,
+// and no more than that is read even if it grows meanwhile. The open never waits for a writer.
+bool readProfileFile(const QString& path, QByteArray* bytes, QString* error) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    bool ok = false;
+    if (::fstat(fd, &info) != 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!S_ISREG(info.st_mode)) {
+        *error = QObject::tr("not a regular file");
+    } else if (info.st_size > maxProfileBytes) {
+        *error = QObject::tr("larger than %1").arg(sizeText(maxProfileBytes));
+    } else {
+        bytes->resize(static_cast<int>(maxProfileBytes) + 1);
+        qint64 total = 0;
+        while (total < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + total, static_cast<std::size_t>(bytes->size() - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                if (n < 0) *error = QString::fromLocal8Bit(std::strerror(errno));
+                break;
+            }
+            total += n;
+        }
+        bytes->truncate(static_cast<int>(total));
+        if (total > maxProfileBytes) *error = QObject::tr("larger than %1").arg(sizeText(maxProfileBytes));
+        ok = error->isEmpty();
+    }
+    ::close(fd);
+    return ok;
+}
 
 bool checkKnown(const Known& known, const Json::Value& value, QString* error) {
     const QString name = QString::fromLatin1(known.name);
@@ -110,12 +153,9 @@ std::vector<Profile> loadProfiles(const QDir& directory, QStringList* problems) 
     for (const QFileInfo& info : files) {
         QString error;
         Profile profile;
-        QFile file(info.filePath());
-        if (info.size() > maxProfileBytes) {
-            error = QObject::tr("larger than %1").arg(sizeText(maxProfileBytes));
-        } else if (!file.open(QIODevice::ReadOnly)) {
-            error = file.errorString();
-        } else if (parseProfile(file.readAll(), info.completeBaseName(), &profile, &error)) {
+        QByteArray bytes;
+        if (readProfileFile(info.filePath(), &bytes, &error) &&
+            parseProfile(bytes, info.completeBaseName(), &profile, &error)) {
             profile.file = info.filePath();
             profiles.push_back(profile);
             continue;

@@ -172,6 +172,42 @@ private slots:
         tessarix::setGlobalProfileDirectory(QDir(files_.filePath(QStringLiteral("no-profiles-here"))));
     }
 
+    // However many profiles are broken, the status line names the first and counts the others,
+    // and the window keeps the height it has with one.
+    void manyBrokenProfilesShowAsTheFirstAndACount() {
+        QTemporaryDir profiles;
+        writeFile(profiles, QStringLiteral("0-fine.json"), R"({"name": "Fine"})");
+        writeFile(profiles, QStringLiteral("broken-0000.json"), "{ not json");
+        tessarix::setGlobalProfileDirectory(QDir(profiles.path()));
+        Sim sim;
+        Service s(sim.address());
+        auto open = [&] {
+            s.factory.showMakeThingDialog(model_, SlicerConfiguration::Right, nullptr, s.printer("dual-01"), QString(),
+                                          true, nullptr);
+            return find<MakeDialog>(modelWindow);
+        };
+        auto* window = open();
+        QVERIFY(window);
+        const int height = window->height();
+        closeAllWindows();
+        // Sized anew, not as remembered.
+        s.settings.clear();
+        const int broken = 3000;
+        for (int i = 1; i < broken; ++i)
+            writeFile(profiles, QStringLiteral("broken-%1.json").arg(i, 4, 10, QLatin1Char('0')), "{ not json");
+        window = open();
+        QVERIFY(window);
+        // At most the line or two that the count takes.
+        QVERIFY2(window->height() <= height + 2 * window->fontMetrics().lineSpacing(),
+                 qPrintable(QStringLiteral("%1 against %2").arg(window->height()).arg(height)));
+        const QString status = statusText(window);
+        QVERIFY2(status.startsWith(QStringLiteral("Some profiles were skipped: broken-0000.json: not valid JSON")),
+                 qPrintable(status));
+        QVERIFY2(status.endsWith(QStringLiteral(" (and %1 more)").arg(broken - 1)), qPrintable(status));
+        QVERIFY2(!status.contains(QStringLiteral("broken-0001.json")), qPrintable(status));
+        tessarix::setGlobalProfileDirectory(QDir(files_.filePath(QStringLiteral("no-profiles-here"))));
+    }
+
     void withoutAPrinterTheUserChoosesOne() {
         Sim sim;
         Service s(sim.address());

@@ -197,6 +197,23 @@ private slots:
         QVERIFY(child<QPushButton>(window, "write")->isEnabled());
     }
 
+    // The service's message here holds the printer's key: 256 KiB of it show as a screenful.
+    void aHugeServiceMessageShowsAsAScreenful() {
+        Sim sim;
+        Service s(sim.address());
+        const std::string key(256 * 1024, 'k');
+        const tessarix::Printer printer(tessarix::MachineName(key), "Far Away", true);
+        s.factory.showOnboardPreferences(const_cast<tessarix::Printer*>(&printer), nullptr);
+        auto* window = find<OnboardDialog>(windowName);
+        QVERIFY(window);
+        QCOMPARE(statusSeverity(window), QStringLiteral("error"));
+        const QString status = statusText(window);
+        QVERIFY2(status.size() < 1100, qPrintable(status.left(200)));
+        QVERIFY2(status.contains(QStringLiteral("No printer with key 'kkk")), qPrintable(status.left(200)));
+        QVERIFY2(status.endsWith(QStringLiteral(" more characters; the whole message is in the log)")),
+                 qPrintable(status.right(200)));
+    }
+
     void aServiceErrorWhenOpeningShowsInTheWindow() {
         Sim sim({QStringLiteral("--fault"), QStringLiteral("error")});
         Service s(sim.address());

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -298,6 +301,34 @@ TEST(ProfileDirectory, ListsUsableProfilesByName) {
     EXPECT_EQ(problems.size(), 1);
 }
 
+// What a name leads to is checked on what was opened, and only a regular file of profile size is
+// read: a link to /dev/zero would be read until memory runs out, a FIFO would wait for a writer.
+TEST(ProfileDirectory, ReadsOnlyRegularFilesOfProfileSizeWhateverTheNameLeadsTo) {
+    using namespace tessarix::dialogs;
+    QTemporaryDir dir;
+    write(dir, "good.json", R"({"name": "Good"})");
+    const std::string path = dir.path().toStdString();
+    ASSERT_EQ(::symlink("/dev/zero", (path + "/zero.json").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/null", (path + "/null.json").c_str()), 0);
+    ASSERT_EQ(::mkfifo((path + "/fifo.json").c_str(), 0600), 0);
+    {
+        QFile big(dir.filePath(QStringLiteral("big.json")));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(256 * 1024 + 1));
+    }
+    ASSERT_EQ(::symlink((path + "/good.json").c_str(), (path + "/linked.json").c_str()), 0);
+    QStringList problems;
+    const std::vector<Profile> profiles = loadProfiles(QDir(dir.path()), &problems);
+    ASSERT_EQ(profiles.size(), 2u);
+    EXPECT_EQ(profiles[0].name.toStdString(), "Good");
+    EXPECT_EQ(profiles[1].name.toStdString(), "Good");
+    // Qt leaves a FIFO out of the listing; were it listed, it would be refused as the devices are.
+    problems.removeAll(QStringLiteral("fifo.json: not a regular file"));
+    problems.sort();
+    EXPECT_EQ(problems.join(QLatin1Char('|')).toStdString(),
+              "big.json: larger than 256.0 KiB|null.json: not a regular file|zero.json: not a regular file");
+}
+
 TEST(ProfileSummary, NamesTheSettingsAPersonCaresAbout) {
     using namespace tessarix::dialogs;
     EXPECT_EQ(profileSummary(defaultProfile()).toStdString(), "0.20 mm layers, 10 % infill, 2 shells, 230 \u00b0C");
@@ -377,6 +408,81 @@ TEST(OnboardReply, AMalformedReplyIsRefusedWhole) {
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fieldText(fields[0]).toStdString(), "3");
     EXPECT_EQ(fields[0].max, 9.0);
+}
+
+// A printer's memory holds a bounded number of values: a reply with more is refused whole, with
+// a message that says how many there may be.
+TEST(OnboardReply, MoreValuesThanAPrinterHoldsAreRefused) {
+    using namespace tessarix::dialogs;
+    auto reply = [](int count) {
+        Json::Value fields(Json::arrayValue);
+        for (int i = 0; i < count; ++i) {
+            Json::Value field;
+            field["name"] = "v" + std::to_string(i);
+            field["type"] = "boolean";
+            field["value"] = true;
+            fields.append(field);
+        }
+        Json::Value root;
+        root["fields"] = fields;
+        return root;
+    };
+    const struct {
+        int count;
+        bool taken;
+    } cases[] = {{0, true}, {1, true}, {maxOnboardFields, true}, {maxOnboardFields + 1, false}, {100000, false}};
+    for (const auto& c : cases) {
+        std::vector<OnboardField> fields;
+        QString error;
+        EXPECT_EQ(parseOnboardFields(reply(c.count), &fields, &error), c.taken) << c.count;
+        if (c.taken) {
+            EXPECT_EQ(fields.size(), static_cast<std::size_t>(c.count));
+        } else {
+            EXPECT_EQ(error.toStdString(), "The service sent " + std::to_string(c.count) +
+                                               " onboard values; a printer holds at most 512.");
+            EXPECT_TRUE(fields.empty());
+        }
+    }
+}
+
+// ---- texts of any length -----------------------------------------------------------------------
+
+TEST(Screenful, ShowsAtMostAScreenfulAndSaysTheRestIsInTheLog) {
+    using namespace tessarix::dialogs;
+    const QString note = QStringLiteral(" more characters; the whole message is in the log)");
+    const QString twelveLines = QStringLiteral("line\n").repeated(11) + QStringLiteral("last");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x96\xA8");  // two UTF-16 units
+    const struct {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"Empty", QString(), QString()},
+        {"Short", QStringLiteral("refused: no"), QStringLiteral("refused: no")},
+        {"JustFits", QString(maxShownCharacters, QLatin1Char('x')), QString(maxShownCharacters, QLatin1Char('x'))},
+        {"OneTooMany", QString(maxShownCharacters + 1, QLatin1Char('x')),
+         QString(maxShownCharacters, QLatin1Char('x')) + QStringLiteral("\u2026 (1") + note},
+        {"FourMiB", QString(4 << 20, QLatin1Char('x')),
+         QString(maxShownCharacters, QLatin1Char('x')) + QStringLiteral("\u2026 (%1").arg((4 << 20) - maxShownCharacters) + note},
+        {"TwelveLines", twelveLines, twelveLines},
+        {"ThirteenLines", twelveLines + QStringLiteral("\nmore"), twelveLines + QStringLiteral("\u2026 (5") + note},
+        {"PairNotSplit", QString(maxShownCharacters - 1, QLatin1Char('x')) + emoji,
+         QString(maxShownCharacters - 1, QLatin1Char('x')) + QStringLiteral("\u2026 (2") + note},
+    };
+    for (const auto& c : cases) {
+        bool cut = true;
+        EXPECT_EQ(screenful(c.text, &cut).toStdString(), c.shown.toStdString()) << c.name;
+        EXPECT_EQ(cut, c.shown != c.text) << c.name;
+    }
+}
+
+TEST(FirstAndCount, NamesTheFirstProblemAndCountsTheOthers) {
+    using namespace tessarix::dialogs;
+    EXPECT_EQ(firstAndCount({}).toStdString(), "");
+    EXPECT_EQ(firstAndCount({QStringLiteral("a: bad")}).toStdString(), "a: bad");
+    QStringList many;
+    for (int i = 0; i < 10000; ++i) many << QStringLiteral("p%1.json: not valid JSON").arg(i);
+    EXPECT_EQ(firstAndCount(many).toStdString(), "p0.json: not valid JSON (and 9999 more)");
 }
 
 // ---- reading replies of any shape -------------------------------------------------------------
