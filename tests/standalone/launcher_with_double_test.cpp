@@ -1046,9 +1046,6 @@ class UnreachableDisplay : public Launcher, public ::testing::WithParamInterface
 TEST_P(UnreachableDisplay, RefusesOnlyWindows) {
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711"))) GTEST_SKIP() << "display :4711 exists";
     const UnreachableCase& c = GetParam();
-#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-    if (c.liveWaylandSocket) GTEST_SKIP() << "Qt 6 tries Wayland wherever its platform is installed";
-#endif
     int listening = -1;
     if (c.liveWaylandSocket) {
         listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -1090,18 +1087,23 @@ TEST_P(UnreachableDisplay, RefusesOnlyWindows) {
     if (listening >= 0) ::close(listening);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, UnreachableDisplay,
-    ::testing::Values(UnreachableCase{"NoXServer", {{"DISPLAY", ":4711"}}},
-                      UnreachableCase{"NoLocalXServer", {{"DISPLAY", "unix:4711.0"}}},
-                      UnreachableCase{"NoXServerOverTcp", {{"DISPLAY", "127.0.0.1:4711"}}},
-                      UnreachableCase{"MissingWaylandSocket", {{"WAYLAND_DISPLAY", "wayland-missing"}}},
-                      // Qt 5 goes to Wayland only in a Wayland session, and then only with its
-                      // Wayland platform installed: anywhere else a live socket is no display.
-                      UnreachableCase{"WaylandOnlyOutsideAWaylandSessionOnQt5",
-                                      {{"WAYLAND_DISPLAY", "wayland-live"}},
-                                      true}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::vector<UnreachableCase> unreachableCases() {
+    std::vector<UnreachableCase> cases = {
+        {"NoXServer", {{"DISPLAY", ":4711"}}},
+        {"NoLocalXServer", {{"DISPLAY", "unix:4711.0"}}},
+        {"NoXServerOverTcp", {{"DISPLAY", "127.0.0.1:4711"}}},
+        {"MissingWaylandSocket", {{"WAYLAND_DISPLAY", "wayland-missing"}}},
+    };
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 5 goes to Wayland only in a Wayland session (Qt 6 wherever its Wayland platform is
+    // installed): outside one, a live socket is no display.
+    cases.push_back({"WaylandOnlyOutsideAWaylandSession", {{"WAYLAND_DISPLAY", "wayland-live"}}, true});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, UnreachableDisplay, ::testing::ValuesIn(unreachableCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 
