@@ -703,10 +703,6 @@ Keep the printer switched on and connected until the upload has finished.</sourc
         <translation>يجب أن تكون %1 %2.</translation>
     </message>
     <message>
-        <source>%1 (and %2 more)</source>
-        <translation>%1 (و%2 أخرى)</translation>
-    </message>
-    <message>
         <source>&amp;Write 1 Change</source>
         <translation>&amp;كتابة تغيير واحد</translation>
     </message>

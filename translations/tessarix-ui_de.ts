@@ -703,10 +703,6 @@ Lassen Sie den Drucker eingeschaltet und verbunden, bis das Hochladen beendet is
         <translation>%1 muss %2 sein.</translation>
     </message>
     <message>
-        <source>%1 (and %2 more)</source>
-        <translation>%1 (und %2 weitere)</translation>
-    </message>
-    <message>
         <source>&amp;Write 1 Change</source>
         <translation>1 Änderung &amp;schreiben</translation>
     </message>

@@ -179,8 +179,8 @@ void ControlPanel::showPrinters() {
     QTreeWidgetItem* reselect = nullptr;
     for (const Printer* printer : all) {
         auto* item = new QTreeWidgetItem(printer->canPrint() ? connected : archetypes);
-        item->setText(0, fromUtf8(printer->displayName()));
-        item->setText(1, fromUtf8(printer->key().name()));
+        item->setText(0, isolated(fromUtf8(printer->displayName())));
+        item->setText(1, isolated(fromUtf8(printer->key().name())));
         item->setToolTip(0, plainToolTip(fullPrinterText(*printer)));
         item->setToolTip(1, plainToolTip(fullPrinterText(*printer)));
         item->setData(0, keyRole, fromUtf8(printer->key().name()));

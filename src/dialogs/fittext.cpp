@@ -2,6 +2,7 @@
 
 #include "dialogs/plaintext.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace tessarix::dialogs {
@@ -33,6 +34,11 @@ QString shortened(const QString& text, int maxChars, Qt::TextElideMode mode) {
     default:
         return head(text, kept) + ellipsis;
     }
+}
+
+QString isolated(const QString& text) {
+    if (!QGuiApplication::isRightToLeft()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
 }
 
 void showShortened(QLabel* label, const QString& text, int maxChars, Qt::TextElideMode mode) {

@@ -19,6 +19,10 @@ constexpr int shownPathChars = 64;
 // the middle for paths, whose file name matters most). Never splits a surrogate pair.
 QString shortened(const QString& text, int maxChars, Qt::TextElideMode mode = Qt::ElideRight);
 
+// text in its own direction inside a right-to-left window ("Bench (lab 3)" keeps its closing
+// parenthesis at the end), as it is in a left-to-right one.
+QString isolated(const QString& text);
+
 // Shows text in label, shortened to maxChars; when shortened, the whole text is the tool tip.
 void showShortened(QLabel* label, const QString& text, int maxChars, Qt::TextElideMode mode = Qt::ElideRight);
 

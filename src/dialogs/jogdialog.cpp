@@ -61,7 +61,13 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
         actions_.push_back(b);
         return b;
     };
-    auto* pad = new QGridLayout;
+    // The pad stands for the machine's axes: X+ is to the right in every language, so it is not
+    // mirrored for right-to-left languages.
+    auto* padArea = new QWidget;
+    padArea->setObjectName(QStringLiteral("jogPad"));
+    padArea->setLayoutDirection(Qt::LeftToRight);
+    auto* pad = new QGridLayout(padArea);
+    pad->setContentsMargins(0, 0, 0, 0);
     const QString minus = QStringLiteral("\u2212");
     QPushButton* yPlus = button(QStringLiteral("jogYPlus"), QStringLiteral("Y+"), tr("Move Y forward by the step"));
     QPushButton* yMinus = button(QStringLiteral("jogYMinus"), QStringLiteral("Y") + minus, tr("Move Y back by the step"));
@@ -86,7 +92,7 @@ JogDialog::JogDialog(TessarixQt& service, const Printer* printer)
 
     auto* padRow = new QHBoxLayout;
     padRow->addStretch();
-    padRow->addLayout(pad);
+    padRow->addWidget(padArea);
     padRow->addStretch();
 
     auto* layout = new QVBoxLayout(this);
