@@ -3,8 +3,15 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 namespace sim::json {
 
@@ -45,8 +52,17 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 // false at the first fault, which fail() has described.
 class Checker {
 public:
+    // A number too large for a double, by where it stands in the text.
+    struct Overflow {
+        std::size_t offset;
+        std::size_t length;
+        bool negative;
+    };
+
     explicit Checker(std::string_view text)
         : begin_(reinterpret_cast<const unsigned char*>(text.data())), p_(begin_), end_(begin_ + text.size()) {}
+
+    const std::vector<Overflow>& overflows() const { return overflows_; }
 
     std::string run() {
         skipSpace();
@@ -150,20 +166,34 @@ private:
     }
 
     bool number() {
+        const unsigned char* start = p_;
         if (*p_ == '-') ++p_;
         if (!atEnd() && *p_ == '0') {
             ++p_;  // A leading zero stands alone: "01" is not a number.
         } else if (!digits()) {
             return false;
         }
+        const std::ptrdiff_t integerDigits = p_ - start;
+        bool exponent = false;
         if (!atEnd() && *p_ == '.') {
             ++p_;
             if (!digits()) return false;
         }
         if (!atEnd() && (*p_ == 'e' || *p_ == 'E')) {
+            exponent = true;
             ++p_;
             if (!atEnd() && (*p_ == '+' || *p_ == '-')) ++p_;
             if (!digits()) return false;
+        }
+        // Only an exponent or more than 308 digits can leave a double's range.
+        if (exponent || integerDigits > 308) {
+            const std::string text(reinterpret_cast<const char*>(start), static_cast<std::size_t>(p_ - start));
+            // Read as JSON writes numbers, whatever the process's locale.
+            static const locale_t cLocale = ::newlocale(LC_NUMERIC_MASK, "C", nullptr);
+            errno = 0;
+            const double value = ::strtod_l(text.c_str(), nullptr, cLocale);
+            if (errno == ERANGE && std::isinf(value))
+                overflows_.push_back({static_cast<std::size_t>(start - begin_), text.size(), *start == '-'});
         }
         return true;
     }
@@ -225,12 +255,16 @@ private:
     const unsigned char* p_;
     const unsigned char* end_;
     std::string error_;
+    std::vector<Overflow> overflows_;
 };
 
-// JsonCpp's report on one line: "* Line 1, Column 2\n  '1e999' is not a number.\n".
+// The first error of JsonCpp's report, on one line: "* Line 1, Column 2\n  Duplicate key: 'a'\n".
+// Only the first is true: after it JsonCpp skips to the end of the object and reads on from a place
+// that is no longer the grammar's ("Extra non-whitespace after JSON value").
 std::string oneLine(const std::string& errors) {
+    const std::size_t second = errors.find("* Line", 1);
     std::string line;
-    for (char c : errors) {
+    for (char c : errors.substr(0, second)) {
         if (c == '\n' || c == '*') c = ' ';
         if (c == ' ' && (line.empty() || line.back() == ' ')) continue;
         line += c;
@@ -239,13 +273,39 @@ std::string oneLine(const std::string& errors) {
     return line.empty() ? "not JSON" : line;
 }
 
+// 1e308 (or -1e308) written in exactly length bytes as "1", zeros, "e" and the exponent that
+// makes up for them: "1e308", "10e307", "1000e305", up to "1000…0e-700". An overflowing number
+// has at least 5 bytes ("1e309"; "-1e309" with its sign), so there is always such a form.
+std::string largestInBytes(std::size_t length, bool negative) {
+    const long digitsAndExponent = static_cast<long>(length) - (negative ? 1 : 0);
+    for (long exponentLength = 1; exponentLength <= 8; ++exponentLength) {
+        const long zeros = digitsAndExponent - 2 - exponentLength;
+        if (zeros < 0) break;
+        const std::string exponent = std::to_string(308 - zeros);
+        if (static_cast<long>(exponent.size()) == exponentLength)
+            return (negative ? "-1" : "1") + std::string(static_cast<std::size_t>(zeros), '0') + "e" + exponent;
+    }
+    return negative ? "-1e308" : "1e308";  // not reached for a number that overflows
+}
+
 }  // namespace
 
 std::string check(std::string_view text) { return Checker(text).run(); }
 
 bool parse(std::string_view text, Json::Value& value, std::string& error) {
-    error = check(text);
+    Checker checker(text);
+    error = checker.run();
     if (!error.empty()) return false;
+    // A number beyond a double is valid JSON that JsonCpp cannot hold: it is read as 1e308 of its
+    // sign, written in exactly as many bytes as its text, so that the offsets of every value (an
+    // id is echoed from them) stay those of the text.
+    std::string clamped;
+    if (!checker.overflows().empty()) {
+        clamped.assign(text.data(), text.size());
+        for (const Checker::Overflow& overflow : checker.overflows())
+            clamped.replace(overflow.offset, overflow.length, largestInBytes(overflow.length, overflow.negative));
+        text = clamped;
+    }
     // One reader for the whole run: building one costs more than parsing a short request. The
     // service answers from one thread.
     static const std::unique_ptr<Json::CharReader> reader = [] {

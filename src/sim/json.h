@@ -20,8 +20,9 @@ constexpr int maxNesting = 32;
 // space around it) nested at most maxNesting deep; else what is wrong and at which byte.
 std::string check(std::string_view text);
 
-// check(), then JsonCpp's strict parse (no repeated member names, numbers in range). False with
-// a one-line reason when either fails. Offsets of the values into text are kept.
+// check(), then JsonCpp's strict parse (no repeated member names). False with a one-line reason
+// (the first fault) when either fails. Offsets of the values into text are kept. A number beyond
+// the range of a double (1e400, an integer of 309 digits) is read as 1e308 or -1e308.
 bool parse(std::string_view text, Json::Value& value, std::string& error);
 
 // Whether text is valid UTF-8 (shortest forms, no surrogates, nothing above U+10FFFF).

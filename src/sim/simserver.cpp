@@ -102,11 +102,14 @@ struct SimServer::Connection {
     LineBuffer input{maxRequestBytes};
     std::string output;
     std::size_t sent = 0;  // bytes of output already written
+    std::size_t delayed = 0;  // bytes of replies held back by the slow fault, not yet in output
     bool peerDone = false;  // the client sent its last byte
     bool closing = false;   // no more requests: close once the output is written
     bool failed = false;    // the connection broke: close now
 
     std::size_t unsent() const { return output.size() - sent; }
+    // What waits for the client: held-back replies count as much as unsent ones.
+    std::size_t waiting() const { return unsent() + delayed; }
 };
 
 Fault parseFault(const std::string& text) {
@@ -155,6 +158,9 @@ std::string SimServer::listen(const tessarix::Address& address) {
         takeOverSocketFile(path, address);
         listener_ = boundSocket(address, AF_UNIX, reinterpret_cast<const sockaddr*>(&where), sizeof where);
         socketPath_ = path;
+        // What this service made, to remove at the end only if it is still there.
+        struct stat made {};
+        if (::lstat(path.c_str(), &made) == 0) socketFile_ = {made.st_dev, made.st_ino};
     } else {
         const auto& tcp = dynamic_cast<const tessarix::TcpAddress&>(address);
         const QHostAddress host = resolve(tcp);
@@ -196,9 +202,13 @@ void SimServer::close() {
     if (spare_ >= 0) ::close(spare_);
     listener_ = spare_ = -1;
     if (!socketPath_.empty()) {
-        bool exists = false;
-        if (isSocketFile(socketPath_, exists)) ::unlink(socketPath_.c_str());
+        // Another service may have taken the name over since: its socket stays.
+        struct stat now {};
+        if (::lstat(socketPath_.c_str(), &now) == 0 && S_ISSOCK(now.st_mode) && socketFile_ &&
+            now.st_dev == socketFile_->first && now.st_ino == socketFile_->second)
+            ::unlink(socketPath_.c_str());
         socketPath_.clear();
+        socketFile_.reset();
     }
 }
 
@@ -271,7 +281,7 @@ void SimServer::onWritable(std::uint64_t id) {
 }
 
 void SimServer::process(Connection& connection) {
-    while (!connection.closing && !connection.failed && connection.unsent() <= maxUnsentBytes) {
+    while (!connection.closing && !connection.failed && connection.waiting() <= maxUnsentBytes) {
         std::string_view line;
         switch (connection.input.next(line)) {
         case LineBuffer::Next::Line:
@@ -315,9 +325,12 @@ void SimServer::answer(Connection& connection, std::string_view line) {
     }
     reply->push_back('\n');
     if (fault_.kind == Fault::Slow) {
-        QTimer::singleShot(fault_.delayMs, this, [this, id = connection.id, text = std::move(*reply)] {
+        connection.delayed += reply->size();
+        QTimer::singleShot(fault_.delayMs, this, [this, id = connection.id, text = std::move(*reply)]() mutable {
             if (Connection* later = find(id)) {
-                send(*later, text);
+                later->delayed -= text.size();
+                send(*later, std::move(text));
+                process(*later);  // requests held back while the replies waited
                 settle(*later);
             }
         });
@@ -358,13 +371,13 @@ void SimServer::flush(Connection& connection) {
 }
 
 void SimServer::settle(Connection& connection) {
-    if (connection.failed || (connection.closing && connection.unsent() == 0)) {
+    if (connection.failed || (connection.closing && connection.waiting() == 0)) {
         drop(connection);
         return;
     }
     connection.writer->setEnabled(connection.unsent() > 0);
     connection.reader->setEnabled(!connection.closing && !connection.peerDone &&
-                                  connection.unsent() <= maxUnsentBytes);
+                                  connection.waiting() <= maxUnsentBytes);
 }
 
 void SimServer::drop(Connection& connection) {

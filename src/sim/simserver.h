@@ -10,8 +10,12 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include <sys/types.h>
 
 class QSocketNotifier;
 
@@ -75,6 +79,8 @@ private:
     QSocketNotifier* acceptNotifier_ = nullptr;
     QTimer acceptPause_;
     std::string socketPath_;
+    // Device and inode of the socket file this service made.
+    std::optional<std::pair<dev_t, ino_t>> socketFile_;
     std::map<std::uint64_t, std::unique_ptr<Connection>> connections_;
     std::uint64_t nextId_ = 1;
 };

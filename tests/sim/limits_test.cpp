@@ -174,17 +174,23 @@ TEST_P(Limits, RefusesARequestLineLongerThanTheBoundAndClosesTheConnection) {
     EXPECT_TRUE(servedSoon(sim_->address()));
 }
 
+// A printers file of count archetypes with display names of nameBytes each, for large replies.
+QString largePrinters(const QTemporaryDir& dir, int count, std::size_t nameBytes) {
+    std::string printers = "[";
+    const std::string name(nameBytes, 'n');
+    for (int i = 0; i < count; ++i)
+        printers += std::string(i ? "," : "") + R"({"key":"k)" + std::to_string(i) + R"(","displayName":")" + name +
+                    R"(","canPrint":false})";
+    return testing_sim::writeFile(dir, "printers.json", printers + "]");
+}
+
 TEST(Replies, ThatWaitUnsentHoldBackTheClientsNextRequestsUntilItReads) {
     // Four replies of about 10 MiB asked for at once: past 16 MiB unsent the service stops
     // reading the client's requests, and goes on when the client has taken the replies.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    std::string printers = "[";
-    const std::string name(10 * 1024, 'n');
-    for (int i = 0; i < 1000; ++i)
-        printers += std::string(i ? "," : "") + R"({"key":"k)" + std::to_string(i) + R"(","displayName":")" + name +
-                    R"(","canPrint":false})";
-    const QString file = testing_sim::writeFile(dir, "printers.json", printers + "]");
+    const std::size_t nameBytes = 10 * 1024;
+    const QString file = largePrinters(dir, 1000, nameBytes);
     SimProcess sim({"--listen", "unix:" + dir.filePath("sim.socket"), "--printers", file});
     ASSERT_TRUE(sim.listening()) << sim.standardError();
     RawClient client(sim.address());
@@ -196,9 +202,64 @@ TEST(Replies, ThatWaitUnsentHoldBackTheClientsNextRequestsUntilItReads) {
     for (int id = 1; id <= 4; ++id) {
         const std::string reply = client.readLine(10000).value_or("");
         EXPECT_EQ(reply.rfind(R"({"id":)" + std::to_string(id) + ",", 0), 0u) << id;
-        EXPECT_GT(reply.size(), 1000 * name.size()) << id;
+        EXPECT_GT(reply.size(), 1000 * nameBytes) << id;
         EXPECT_EQ(sim::json::check(reply), "") << id;
     }
+}
+
+// Resident memory of a process in KiB (VmRSS), or -1.
+long residentKiB(qint64 pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, 6, "VmRSS:") == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(Replies, HeldBackBySlowModeCountAgainstTheUnsentBound) {
+    // A hundred replies of about 1 MiB asked for at once from a slow service: held back, they
+    // count as unsent ones, so the service reads no further request past 16 MiB and its memory
+    // stays near that instead of holding all hundred.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = largePrinters(dir, 100, 10 * 1024);
+    SimProcess sim({"--listen", "unix:" + dir.filePath("sim.socket"), "--printers", file, "--fault", "slow:300"});
+    ASSERT_TRUE(sim.listening()) << sim.standardError();
+    const long before = residentKiB(sim.pid());
+    RawClient client(sim.address());
+    std::string requests;
+    const int count = 100;
+    for (int id = 1; id <= count; ++id)
+        requests += R"({"jsonrpc":"2.0","method":"printers.list","id":)" + std::to_string(id) + "}\n";
+    ASSERT_TRUE(client.send(requests));
+    // By the first reply every request the service would read has been read and answered.
+    const std::string first = client.readLine(10000).value_or("");
+    EXPECT_EQ(first.rfind(R"({"id":1,)", 0), 0u);
+    const long grown = residentKiB(sim.pid()) - before;
+    EXPECT_LT(grown, 40 * 1024) << "KiB";
+    // And every reply still comes, in order.
+    for (int id = 2; id <= count; ++id) {
+        const std::string reply = client.readLine(10000).value_or("");
+        ASSERT_EQ(reply.rfind(R"({"id":)" + std::to_string(id) + ",", 0), 0u) << id;
+    }
+}
+
+TEST(SocketFile, IsRemovedAtTheEndOnlyWhenItIsStillTheServicesOwn) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = testing_sim::socketPath(dir);
+    SimProcess first({"--listen", QString::fromStdString("unix:" + path)});
+    ASSERT_TRUE(first.listening()) << first.standardError();
+    // Another service takes the name over (the first one's socket file was removed meanwhile).
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    SimProcess second({"--listen", QString::fromStdString("unix:" + path)});
+    ASSERT_TRUE(second.listening()) << second.standardError();
+    EXPECT_EQ(first.stop(), 0);
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "the second service's socket was removed";
+    EXPECT_TRUE(servedSoon(second.address()));
+    // Its own socket file the second one removes.
+    EXPECT_EQ(second.stop(), 0);
+    EXPECT_NE(::lstat(path.c_str(), &info), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Transports, Limits, testing::Values("unix", "tcp"),

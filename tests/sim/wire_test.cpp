@@ -87,8 +87,19 @@ const WireCase wireCases[] = {
      parseError("text after the JSON value at byte 39")},
     {"RepeatedMember", R"({"jsonrpc":"2.0","jsonrpc":"2.0","method":"x","id":1})",
      parseError("Line 1, Column 18 Duplicate key: 'jsonrpc'")},
-    {"NumberOutOfRange", R"({"jsonrpc":"2.0","method":"x","id":1,"params":[1e999]})",
-     parseError("Line 1, Column 48 '1e999' is not a number")},
+    // Only the repeated member is named, not what the parser met after skipping past it.
+    {"RepeatedMemberInParams", R"({"jsonrpc":"2.0","id":1,"method":"x","params":{"a":{"b":1},"a":{"c":2,"d":3}}})",
+     parseError("Line 1, Column 60 Duplicate key: 'a'")},
+    {"RepeatedObjectMember", R"({"p":{"a":1,"a":2},"q":{"r":1}})", parseError("Line 1, Column 13 Duplicate key: 'a'")},
+    // Numbers beyond a double are valid JSON: read as 1e308 or -1e308, the id kept as written.
+    {"NumberOutOfRange", R"({"jsonrpc":"2.0","method":"x","id":1,"params":[1e999]})", noMethod("x", "1")},
+    {"IdOutOfRange", R"({"jsonrpc":"2.0","method":"x","id":1e400})", noMethod("x", "1e400")},
+    {"IdOf310Digits", R"({"jsonrpc":"2.0","method":"x","id":-)" + std::string(310, '9') + "}",
+     noMethod("x", "-" + std::string(310, '9'))},
+    {"IdOutOfRangeWithFraction", R"({"jsonrpc":"2.0","method":"x","id":-1.5E+400})", noMethod("x", "-1.5E+400")},
+    {"JogBeyondADouble",
+     R"({"jsonrpc":"2.0","method":"machine.jog","id":2,"params":{"printer":"vx2-4f1c","axis":"x","distance":-1e400}})",
+     R"({"error":{"code":-32002,"message":"A jog distance must be non-zero and at most 225 mm"},"id":2,"jsonrpc":"2.0"})"},
     {"Truncated", R"({"jsonrpc":"2.0","method":"x",)", parseError("no member name at byte 31")},
 
     // Invalid requests: answered with the id when it can be read, else with null.
