@@ -1,15 +1,19 @@
-// One request on an open connection: Tessarix::call("printers.list") against the stand-in service
-// with one printer, beside a raw QLocalSocket that sends the same request line to the same
-// service and reads the reply line. The difference is what the client adds: encoding, the
-// checks of the reply, JsonCpp's parse and the bookkeeping of the connection.
+// One request as a window sends it: an AsyncCall of "printers.list" against the stand-in service
+// with one printer, run from the event loop (connect, the trust checks, the request, the reply
+// line, its decoding, the close), beside a raw QLocalSocket that connects to the same service,
+// sends the same request line, reads the reply line and closes. The difference is what the
+// client adds.
 #include "fixediterations.h"
 #include "simprocess.h"
+
+#include "client/asynccall.h"
 
 #include <tessarix/client.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 
@@ -48,34 +52,48 @@ void serviceCall(benchmark::State& state) {
         state.SkipWithError("the stand-in service did not start");
         return;
     }
-    // A failure (a service too slow to answer on a busy machine) ends this benchmark with its
-    // reason instead of the whole run.
-    try {
-        tessarix::Tessarix client;
-        const std::unique_ptr<tessarix::Address> address =
-            tessarix::Address::parse("unix:" + sim.path);
-        client.connectTo(address.get());
-        const Json::Value none;
-        for (auto _ : state) benchmark::DoNotOptimize(client.call("printers.list", none));
-    } catch (const std::exception& error) {
-        state.SkipWithError(error.what());
+    const std::unique_ptr<tessarix::Address> address = tessarix::Address::parse("unix:" + sim.path);
+    const Json::Value none;
+    QEventLoop loop;
+    for (auto _ : state) {
+        std::string failure;
+        tessarix::AsyncCall call(address.get(), "printers.list", none, [&](const tessarix::AsyncReply& reply) {
+            try {
+                benchmark::DoNotOptimize(reply.printers());
+            } catch (const std::exception& error) {
+                failure = error.what();
+            }
+            loop.quit();
+        });
+        loop.exec();
+        // A failure (a service too slow to answer on a busy machine) ends this benchmark with
+        // its reason instead of the whole run.
+        if (!failure.empty()) {
+            state.SkipWithError(failure.c_str());
+            return;
+        }
     }
 }
 BENCHMARK(serviceCall)->Apply(fixedIterations);
 
-// The same bytes as the client's request, with a fixed id; the reply is read up to its newline.
+// The same bytes as the client's request on a connection of their own; the reply is read up to
+// its newline.
 void rawLocalSocket(benchmark::State& state) {
     Service& sim = service();
-    QLocalSocket socket;
-    socket.connectToServer(QString::fromStdString(sim.path));
-    if (!sim.process->listening() || !socket.waitForConnected(3000)) {
-        state.SkipWithError("cannot connect to the stand-in service");
+    if (!sim.process->listening()) {
+        state.SkipWithError("the stand-in service did not start");
         return;
     }
     const QByteArray request = R"({"id":1,"jsonrpc":"2.0","method":"printers.list"})"
                                "\n";
     QByteArray reply;
     for (auto _ : state) {
+        QLocalSocket socket;
+        socket.connectToServer(QString::fromStdString(sim.path));
+        if (!socket.waitForConnected(3000)) {
+            state.SkipWithError("cannot connect to the stand-in service");
+            return;
+        }
         socket.write(request);
         while (socket.bytesToWrite() > 0) socket.waitForBytesWritten(3000);
         reply.clear();
@@ -84,6 +102,7 @@ void rawLocalSocket(benchmark::State& state) {
             reply += socket.readAll();
         }
         benchmark::DoNotOptimize(reply.data());
+        socket.close();
     }
 }
 BENCHMARK(rawLocalSocket)->Apply(fixedIterations);
