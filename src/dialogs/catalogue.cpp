@@ -66,7 +66,7 @@ QString pseudoTranslation(const QString& text) {
         const int at = plain.indexOf(c);
         out += at >= 0 ? accented.at(at) : c;
     }
-    const int padding = std::max(1, (text.size() * 4 + 9) / 10 - 3);
+    const int padding = std::max(1, static_cast<int>((text.size() * 4 + 9) / 10) - 3);
     return QLatin1Char('[') + out + QLatin1Char(' ') + QString(padding, QLatin1Char('~')) + QLatin1Char(']');
 }
 
