@@ -31,6 +31,12 @@ expected=$( {
     share/icons/hicolor/scalable/apps/tessarix-ui.svg \
     "$doc_dir/copyright" "$doc_dir/changelog.gz"
   for document in "${documents[@]}"; do installed_document "$document"; done
+  # The windows' catalogues, one for each translation source.
+  for source in "$source_dir"/translations/tessarix-ui_*.ts; do
+    [ -f "$source" ] || continue
+    name=${source##*/}
+    echo "share/tessarix-ui/translations/${name%.ts}.qm"
+  done
 } | sort)
 installed=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 if [ "$installed" != "$expected" ]; then
@@ -47,6 +53,11 @@ for document in "${documents[@]}"; do
   file=$prefix/$(installed_document "$document")
   if [[ $file == *.gz ]]; then zcat "$file"; else cat "$file"; fi | cmp -s - "$document" ||
     { echo "${file#"$prefix/"} is not ${document#"$source_dir/"}" >&2; exit 1; }
+done
+for catalogue in "$prefix"/share/tessarix-ui/translations/*.qm; do
+  [ -f "$catalogue" ] || continue
+  [ "$(head -c 16 "$catalogue" | od -An -tx1 | tr -d ' \n')" = 3cb86418caef9c95cd211cbf60a1bddd ] ||
+    { echo "${catalogue#"$prefix/"} is not a Qt catalogue" >&2; exit 1; }
 done
 cmp -s "$prefix/$doc_dir/copyright" "$source_dir/packaging/copyright" ||
   { echo "$doc_dir/copyright is not packaging/copyright" >&2; exit 1; }

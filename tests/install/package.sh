@@ -42,7 +42,7 @@ if [ -n "$other" ]; then
     if ! cmp -s "$file" "$again"; then
       diff <(dpkg-deb --fsys-tarfile "$file" | tar -tv --full-time) \
            <(dpkg-deb --fsys-tarfile "$again" | tar -tv --full-time) >&2 || true
-      fail "${file##*/} differs between $build and $other"
+      fail "${file##*/} differs between $build and $other (sources edited between the two builds also make it differ)"
     fi
   done
   echo "package: the builds in two folders give the same bytes: $(sha256sum "$deb" | cut -c1-16)"
@@ -61,7 +61,7 @@ grep -v '^running with root privileges' "$work/lintian" || true
 [ "$status" -le 1 ] || fail "lintian failed with status $status"
 if grep -E '^(E|W):' "$work/lintian" >/dev/null; then fail "lintian reports errors or warnings"; fi
 
-epoch=$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Timestamp)
+epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Timestamp)}
 for file in "$deb" "$dbgsym"; do
   ar t "$file" | grep -qx data.tar.xz || fail "${file##*/} has no xz data: $(ar t "$file" | tr '\n' ' ')"
   dpkg-deb --fsys-tarfile "$file" | tar -tv --full-time | awk '{print $4 "T" $5 "Z"}' | sort -u |
@@ -84,6 +84,15 @@ for file in usr/bin/tessarix-ui usr/bin/tessarix-sim \
             usr/share/icons/hicolor/scalable/apps/tessarix-ui.svg \
             "$doc/copyright" "$doc/changelog.gz" "$doc/README.md.gz"; do
   [ -f "$root/$file" ] || fail "$file is missing"
+done
+# The windows' catalogues, one for each translation source.
+for source in "$source_dir"/translations/tessarix-ui_*.ts; do
+  [ -f "$source" ] || continue
+  name=${source##*/}
+  catalogue=$root/usr/share/tessarix-ui/translations/${name%.ts}.qm
+  [ -f "$catalogue" ] || fail "the catalogue ${catalogue#"$root/"} is missing"
+  [ "$(head -c 16 "$catalogue" | od -An -tx1 | tr -d ' \n')" = 3cb86418caef9c95cd211cbf60a1bddd ] ||
+    fail "${catalogue#"$root/"} is not a Qt catalogue"
 done
 [ "$(readlink "$root/usr/share/doc/$package-dbgsym")" = "$package" ] ||
   fail "the debug package's documentation is not the package's"

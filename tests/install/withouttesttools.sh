@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the package with scripts/package while CMake refuses to find GoogleTest and Google
 # Benchmark: configuring and building without tests and benchmarks must need neither. Leaves the
-# build and its .deb in BUILD for the package test. QT-MAJOR picks the Qt the package is built with.
+# build and its packages in BUILD for the package test. QT-MAJOR picks the Qt they are built with.
 # Usage: withouttesttools.sh SOURCE-DIR BUILD [QT-MAJOR]
 set -euo pipefail
 source_dir=$1 build=$2 qt_major=${3:-}
