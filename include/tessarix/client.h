@@ -84,6 +84,7 @@ public:
     std::set<Printer> connectedPrinters() const;
     std::set<Printer> archetypePrinters() const;
 
+    // For tests only: whether the blocking connection is still open.
     bool isConnected() const;
     // The address of the last connection attempt as text, or "" before any.
     std::string addressText() const;
