@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -244,6 +245,41 @@ TEST_F(Launcher, ALogThatIsAFifoIsRefusedWithoutWaiting) {
         EXPECT_EQ(r.err, "Failed to open file for logging:\tpath: " + fifo.toStdString() +
                              "\tnot a regular file\n");
         EXPECT_FALSE(r.out.empty());
+    }
+}
+
+// Run as root with HOME set to a user's home: the user's link or file is not written, and the
+// launcher says so as for any log it cannot use.
+TEST_F(Launcher, AsRootALogThatIsALinkOrAnotherUsersFileIsNotWritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run this test";
+    const QString log = home_.filePath("tessarix-ui.log");
+    const QString target = home_.filePath("root-owned");
+    const struct {
+        const char* name;
+        bool link;
+        const char* reason;
+    } cases[] = {{"link", true, "a symbolic link, not followed by root"},
+                 {"othersFile", false, "owned by another user, not written by root"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        QFile::remove(target);
+        {
+            QFile file(c.link ? target : log);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept\n");
+        }
+        if (c.link) {
+            ASSERT_EQ(::symlink(target.toLocal8Bit().constData(), log.toLocal8Bit().constData()), 0);
+        } else {
+            ASSERT_EQ(::chown(log.toLocal8Bit().constData(), 65534, 65534), 0);
+        }
+        const Outcome r = run({"--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "Failed to open file for logging:\tpath: " + log.toStdString() + "\t" + c.reason + "\n");
+        QFile written(c.link ? target : log);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll().toStdString(), "kept\n");
     }
 }
 
