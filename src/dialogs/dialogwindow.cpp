@@ -7,8 +7,8 @@
 
 #include "client/asynccall.h"
 
-#include <QCloseEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -57,7 +57,6 @@ QString statusStyle(const QString& severity) {
     return QStringLiteral("QLabel { border: 1px solid; border-radius: 3px; padding: 4px; %1 }").arg(colours);
 }
 
-QString couldNotReach(const QString& cause) {
 // Whether focus can be given to widget of window now.
 bool canFocus(const QWidget* widget, const QWidget* window) {
     return widget && widget != window && widget->window() == window && widget->isEnabled() &&
@@ -71,6 +70,7 @@ void logShortened(const QString& text) {
         << "Status line shortened; the whole message: " << toUtf8(text) << std::endl;
 }
 
+QString couldNotReach(const QString& cause) {
     return QCoreApplication::translate("tessarix::dialogs::DialogWindow", "The print service could not be reached: %1")
         .arg(cause);
 }
@@ -173,20 +173,20 @@ void DialogWindow::startCall(const char* method, const Json::Value& params, cons
                               if (!waitText.isEmpty() && status_->text() == waitText) clearStatus();
                               waitingChanged();
                               take(reply);
+                              // Controls the reply brought show only once the event loop runs.
+                              if (!restoreFocus()) QTimer::singleShot(0, this, &DialogWindow::restoreFocus);
                           },
                           this);
     waitClock_->start();
     waitTimer_->start();
-                              // Controls the reply brought show only once the event loop runs.
-                              if (!restoreFocus()) QTimer::singleShot(0, this, &DialogWindow::restoreFocus);
+    parkFocus();
     waitingChanged();
+    // What stays usable while waiting (a text field) keeps the keys.
+    if (focusAfterWait_ && canFocus(focusAfterWait_, this)) restoreFocus();
 }
 
 void DialogWindow::request(const char* method, const Json::Value& params, const QString& doing, OnResult onResult,
-    parkFocus();
                            OnFailure onFailure, CallSite from) {
-    // What stays usable while waiting (a text field) keeps the keys.
-    if (focusAfterWait_ && canFocus(focusAfterWait_, this)) restoreFocus();
     startCall(method, params, doing, [this, method, onResult = std::move(onResult),
                                       onFailure = std::move(onFailure), from](const AsyncReply& reply) {
         Json::Value result;
@@ -226,10 +226,6 @@ void DialogWindow::dropRequest() {
     if (!waitText_.isEmpty() && status_->text() == waitText_) clearStatus();
     waitText_.clear();
     waitingChanged();
-}
-
-void DialogWindow::noticeWait() {
-    if (!call_) return;
     restoreFocus();
 }
 
@@ -276,6 +272,10 @@ QPushButton* DialogWindow::defaultButton() const {
     for (QPushButton* button : findChildren<QPushButton*>())
         if (button->isDefault() && button->isVisible()) return button;
     return nullptr;
+}
+
+void DialogWindow::noticeWait() {
+    if (!call_) return;
     waitText_ = tr("Waiting for the print service: %1\u2026 %2 s").arg(doing_).arg(waitedSeconds(waitClock_->elapsed()));
     showInfo(waitText_);
 }
@@ -401,7 +401,6 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-}  // namespace tessarix::dialogs
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress && waiting()) {
         const int key = static_cast<QKeyEvent*>(event)->key();
@@ -413,3 +412,4 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+}  // namespace tessarix::dialogs
