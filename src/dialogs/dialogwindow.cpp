@@ -1,6 +1,7 @@
 #include "dialogs/dialogwindow.h"
 
 #include "dialogs/jsontext.h"
+#include "dialogs/plaintext.h"
 
 #include <tessarix/jsonrpcexception.h>
 #include <tessarix/log.h>
