@@ -80,8 +80,11 @@ QString couldNotReach(const QString& cause) {
 
 Confirm messageBoxConfirm() {
     return [](QWidget* window, const QString& title, const QString& question) {
-        return QMessageBox::question(window, title, question, QMessageBox::Yes | QMessageBox::Cancel,
-                                     QMessageBox::Cancel) == QMessageBox::Yes;
+        // Questions name printers and files: shown as they are.
+        QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::Cancel, window);
+        makePlain(&box);
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Yes;
     };
 }
 

@@ -15,9 +15,11 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <sys/stat.h>
@@ -354,6 +356,25 @@ private slots:
         click(window, "reconnect");
         QCOMPARE(status->textFormat(), Qt::PlainText);
         QCOMPARE(status->text(), QStringLiteral("The print service refused: ") + QString::fromStdString(markup));
+    }
+
+    // A question that names a printer or a file shows the name as it is.
+    void aQuestionShowsItsNamesAsTheyAre() {
+        const QString question = QStringLiteral("Write these values to the memory of <b>x</b> <img src=\"/y.png\">?");
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            format = box->textFormat();
+            shown = box->text();
+            box->button(QMessageBox::Cancel)->click();
+        });
+        poll.start(10);
+        QVERIFY(!tessarix::dialogs::messageBoxConfirm()(nullptr, QStringLiteral("Question"), question));
+        QCOMPARE(format, Qt::PlainText);
+        QCOMPARE(shown, question);
     }
 
     // Opened for -m 1 while the service was down, the window chooses that printer once Reconnect
