@@ -96,7 +96,7 @@ for source in "$source_dir"/translations/tessarix-ui_*.ts; do
 done
 [ "$(readlink "$root/usr/share/doc/$package-dbgsym")" = "$package" ] ||
   fail "the debug package's documentation is not the package's"
-if find "$root/usr/share/doc" -name 'performance-*' | grep -q .; then fail "performance notes are installed"; fi
+if [ -n "$(find "$root/usr/share/doc" -name 'performance-*')" ]; then fail "performance notes are installed"; fi
 changelog_version=$(zcat "$root/$doc/changelog.gz" | sed -n '1s/^tessarix-ui (\([^)]*\)).*/\1/p')
 [ "$version" = "$changelog_version" ] || fail "package version $version, changelog $changelog_version"
 for page in tessarix-ui tessarix-sim; do
@@ -124,7 +124,7 @@ for program in tessarix-ui tessarix-sim; do
   id=$(readelf -n "$binary" | sed -n 's/^ *Build ID: //p')
   debug_file=$root/usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug
   [ -f "$debug_file" ] || fail "no debug file for $program (build id $id)"
-  readelf -SW "$debug_file" 2>/dev/null | grep -q ' \.debug_info ' || fail "$debug_file holds no debug information"
+  grep -q ' \.debug_info ' <<<"$(readelf -SW "$debug_file" 2>/dev/null)" || fail "$debug_file holds no debug information"
   link=$(readelf -p .gnu_debuglink "$binary" | sed -n 's/^ *\[ *0\] *//p')
   [ "$link" = "${id:2}.debug" ] || fail "$program links to '$link'"
 done

@@ -21,7 +21,10 @@ export PATH="$work/bin:$PATH"
 zsh_file=$(cd "$root" && find . -name _tessarix-ui | sed 's|^\.||')
 [ "$zsh_file" = /usr/local/share/zsh/site-functions/_tessarix-ui ] ||
   fail "zsh completion installed as '$zsh_file'"
-zsh -l -c 'print -rl -- $fpath' | grep -qx /usr/local/share/zsh/site-functions ||
+# Each shell's list is taken whole before it is searched: grep -q stops reading at the first match,
+# and under pipefail the shell that then cannot finish writing would fail the check.
+zsh_path=$(zsh -l -c 'print -rl -- $fpath')
+grep -qx /usr/local/share/zsh/site-functions <<<"$zsh_path" ||
   fail "a zsh login shell does not search /usr/local/share/zsh/site-functions"
 got=$(cd "$work" && zsh -f "$here/complete.zsh" "$root/usr/local/share/zsh/site-functions" 'tessarix-ui --vers' | sort -u | tr '\n' ' ')
 [ "$got" = "--version " ] || fail "zsh completes 'tessarix-ui --vers' as '$got'"
@@ -30,8 +33,8 @@ got=$(cd "$work" && zsh -f "$here/complete.zsh" "$root/usr/local/share/zsh/site-
 fish_file=$(cd "$root" && find . -name tessarix-ui.fish | sed 's|^\.||')
 [ "$fish_file" = /usr/local/share/fish/vendor_completions.d/tessarix-ui.fish ] ||
   fail "fish completion installed as '$fish_file'"
-XDG_DATA_DIRS=/usr/local/share/:/usr/share/ fish -l -c 'printf "%s\n" $fish_complete_path' |
-  grep -qx /usr/local/share/fish/vendor_completions.d ||
+fish_path=$(XDG_DATA_DIRS=/usr/local/share/:/usr/share/ fish -l -c 'printf "%s\n" $fish_complete_path')
+grep -qx /usr/local/share/fish/vendor_completions.d <<<"$fish_path" ||
   fail "a fish login shell does not search /usr/local/share/fish/vendor_completions.d"
 got=$(XDG_DATA_DIRS=$root/usr/local/share:/usr/share fish -l -c 'complete -C "tessarix-ui --vers"' |
       cut -f1 | sort -u | tr '\n' ' ')
