@@ -38,7 +38,10 @@ QString shortened(const QString& text, int maxChars, Qt::TextElideMode mode) {
 
 QString isolated(const QString& text) {
     if (!QGuiApplication::isRightToLeft()) return text;
-    return QChar(0x2068) + text + QChar(0x2069);
+    // Marks of the text's own direction at both ends rather than isolates: Qt 5 does not resolve
+    // isolates in item views, and a name ending in "3)" lost its parenthesis in a right-to-left row.
+    const QChar mark = text.isRightToLeft() ? QChar(0x200F) : QChar(0x200E);
+    return mark + text + mark;
 }
 
 void showShortened(QLabel* label, const QString& text, int maxChars, Qt::TextElideMode mode) {
