@@ -179,8 +179,8 @@ void ControlPanel::showPrinters() {
     QTreeWidgetItem* reselect = nullptr;
     for (const Printer* printer : all) {
         auto* item = new QTreeWidgetItem(printer->canPrint() ? connected : archetypes);
-        item->setText(0, isolated(fromUtf8(printer->displayName())));
-        item->setText(1, isolated(fromUtf8(printer->key().name())));
+        item->setText(0, isolated(shownName(printer->displayName())));
+        item->setText(1, isolated(shownName(printer->key().name())));
         item->setToolTip(0, plainToolTip(fullPrinterText(*printer)));
         item->setToolTip(1, plainToolTip(fullPrinterText(*printer)));
         item->setData(0, keyRole, fromUtf8(printer->key().name()));
@@ -262,7 +262,7 @@ Printer* ControlPanel::selectedPrinter() {
     const std::string key = toUtf8(items.first()->data(0, keyRole).toString());
     for (Printer* printer : service().printers())
         if (printer->key().name() == key) return printer;
-    showError(tr("The printer %1 is gone; refresh the list.").arg(fromUtf8(key)));
+    showError(tr("The printer %1 is gone; refresh the list.").arg(shownName(key)));
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/jsontext.h"
 
+#include "client/visibletext.h"
+
 #include <QObject>
 
 #include <algorithm>
@@ -12,6 +14,8 @@ namespace tessarix::dialogs {
 QString fromUtf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
 }
+
+QString shownName(const std::string& text) { return fromUtf8(text::visible(text)); }
 
 std::string toUtf8(const QString& text) {
     const QByteArray bytes = text.toUtf8();

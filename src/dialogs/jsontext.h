@@ -12,6 +12,11 @@ namespace tessarix::dialogs {
 
 QString fromUtf8(const std::string& text);
 std::string toUtf8(const QString& text);
+// A name from the service (a printer's name or key, a field's name or label) as a window shows
+// it: control characters and characters that reorder or hide text written as the console writes
+// them (\u202e), so that a name cannot pass itself off as another. Only for text that is shown,
+// never for text that is sent back.
+QString shownName(const std::string& text);
 
 // A JSON value as a person would read it: strings as they are, numbers without trailing zeros,
 // booleans as yes/no, null, arrays and objects as "".

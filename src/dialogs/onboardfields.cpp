@@ -30,7 +30,7 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
             return false;
         }
         field.name = entry["name"].asString();
-        field.label = entry["label"].isString() ? fromUtf8(entry["label"].asString()) : fromUtf8(field.name);
+        field.label = entry["label"].isString() ? shownName(entry["label"].asString()) : shownName(field.name);
         const std::string type = entry["type"].asString();
         field.value = entry["value"];
         bool fits = false;
@@ -44,7 +44,7 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
         } else if (type == "integer" || type == "number") {
             field.type = type == "integer" ? OnboardField::Integer : OnboardField::Number;
             if (!entry["min"].isNumeric() || !entry["max"].isNumeric()) {
-                *error = QObject::tr("The service sent no range for '%1'.").arg(fromUtf8(field.name));
+                *error = QObject::tr("The service sent no range for '%1'.").arg(shownName(field.name));
                 return false;
             }
             field.min = entry["min"].asDouble();
@@ -52,11 +52,11 @@ bool parseOnboardFields(const Json::Value& reply, std::vector<OnboardField>* fie
             fits = field.value.isNumeric() && !field.value.isBool();
         } else {
             *error = QObject::tr("The service sent '%1' of an unknown type '%2'.")
-                         .arg(fromUtf8(field.name), fromUtf8(type));
+                         .arg(shownName(field.name), shownName(type));
             return false;
         }
         if (!fits) {
-            *error = QObject::tr("The service sent a value of the wrong type for '%1'.").arg(fromUtf8(field.name));
+            *error = QObject::tr("The service sent a value of the wrong type for '%1'.").arg(shownName(field.name));
             return false;
         }
         result.push_back(field);

@@ -7,12 +7,12 @@
 namespace tessarix::dialogs {
 
 QString printerText(const Printer& printer) {
-    return QStringLiteral("%1 (%2)").arg(shortened(fromUtf8(printer.displayName()), shownNameChars),
-                                         shortened(fromUtf8(printer.key().name()), shownKeyChars));
+    return QStringLiteral("%1 (%2)").arg(shortened(shownName(printer.displayName()), shownNameChars),
+                                         shortened(shownName(printer.key().name()), shownKeyChars));
 }
 
 QString fullPrinterText(const Printer& printer) {
-    return QStringLiteral("%1 (%2)").arg(fromUtf8(printer.displayName()), fromUtf8(printer.key().name()));
+    return QStringLiteral("%1 (%2)").arg(shownName(printer.displayName()), shownName(printer.key().name()));
 }
 
 PrinterChooser::PrinterChooser(const Tessarix& service, const Printer* given, bool offerArchetypes,

@@ -75,6 +75,15 @@ QByteArray longPrinters() {
         .toUtf8();
 }
 
+// A printer whose name holds a terminal escape and a right-to-left override, and whose key holds a
+// zero-width space.
+QByteArray oddPrinters() {
+    return R"([
+  {"key": "odd\u200bkey", "displayName": "Bench \u202eevil\u001b[2J", "canPrint": true},
+  {"key": "model-x", "displayName": "Model X", "canPrint": false}
+])";
+}
+
 }  // namespace
 
 class AccessTest : public QObject {
@@ -207,6 +216,37 @@ private slots:
             QVERIFY2(version->text().contains(QChar(0x2026)), qPrintable(version->text()));
             QCOMPARE(version->toolTip(), longVersion);
         }
+    }
+
+    // A name that holds a terminal escape, a right-to-left override or a zero-width space shows
+    // them as the console writes them, in the chooser, the control panel's rows and their tool tips.
+    void hiddenCharactersInNamesAreShown_data() {
+        QTest::addColumn<QString>("window");
+        QTest::newRow("control panel") << QStringLiteral("controlPanel");
+        QTest::newRow("make") << QStringLiteral("makeGCodeDialog");
+    }
+    void hiddenCharactersInNamesAreShown() {
+        QFETCH(QString, window);
+        Sim sim({}, Sim::Now, oddPrinters());
+        QVERIFY(sim.listening());
+        Service s(sim.address());
+        DialogWindow* shown = open(s, window, "odd\xE2\x80\x8Bkey");
+        QVERIFY(shown);
+        const QString name = QStringLiteral("Bench \\u202eevil\\x1b[2J");
+        const QString key = QStringLiteral("odd\\u200bkey");
+        QStringList texts;
+        if (window == QLatin1String("controlPanel")) {
+            auto* tree = child<QTreeWidget>(shown, "printers");
+            QTreeWidgetItem* row = tree->topLevelItem(0)->child(0);
+            texts << row->text(0) << row->text(1) << row->toolTip(0);
+        } else {
+            auto* chooser = child<QComboBox>(shown, "printer");
+            texts << chooser->currentText() << chooser->toolTip();
+        }
+        const QString all = texts.join(QLatin1Char('|'));
+        QVERIFY2(all.contains(name) && all.contains(key), qPrintable(all));
+        for (const QChar hidden : {QChar(0x202e), QChar(0x200b), QChar(0x1b)})
+            QVERIFY2(!all.contains(hidden), qPrintable(all));
     }
 
     // Every text shown is legible: at least 4.5:1 against what it is written on.
