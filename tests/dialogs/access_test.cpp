@@ -194,7 +194,7 @@ private slots:
         Service s(sim.address());
         DialogWindow* shown = open(s, window, longKey);
         QVERIFY(shown);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the window posted to itself (its layout), before it is looked at
         const QRect available = shown->screen()->availableGeometry();
         QVERIFY2(shown->frameGeometry().width() <= available.width(),
                  qPrintable(QStringLiteral("%1 > %2").arg(shown->frameGeometry().width()).arg(available.width())));
@@ -282,7 +282,7 @@ private slots:
             for (QLineEdit* edit : shown->findChildren<QLineEdit*>()) xs << edit->mapTo(shown, QPoint()).x();
             return xs;
         };
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the window posted to itself (its layout), before it is looked at
         const QList<int> before = places();
         for (const char* field : {"field_machineName", "field_toolCount", "field_xStepsPerMm"}) {
             auto* edit = child<QLineEdit>(shown, field);
@@ -290,7 +290,7 @@ private slots:
             QTest::keyClicks(edit, QStringLiteral("1"));
         }
         QTRY_VERIFY(child<QLabel>(shown, "field_machineName_label")->property("changed").toBool());
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the window posted to itself (its layout), before it is looked at
         QCOMPARE(places(), before);
     }
 

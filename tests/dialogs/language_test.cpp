@@ -108,7 +108,7 @@ private slots:
         showWindow(s, window, key.isEmpty() ? nullptr : s.printer(key.toStdString()));
         QWidget* shown = findWindow(window);
         QVERIFY(shown);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the window posted to itself (its layout), before it is looked at
         // What the windows say after a request, too.
         if (window == QLatin1String("directControls") && key == QLatin1String("dual-01")) click(shown, "home");
         QVERIFY2(catalogue->missing.empty(), qPrintable(QStringList(catalogue->missing.begin(), catalogue->missing.end()).join(QLatin1Char('\n'))));
@@ -144,7 +144,7 @@ private slots:
         showWindow(s, window, s.printer("dual-01"));
         QWidget* shown = findWindow(window);
         QVERIFY(shown);
-        QTest::qWait(20);
+        QCoreApplication::sendPostedEvents();  // what the window posted to itself (its layout), before it is looked at
         QVERIFY2(shown->windowTitle().startsWith(QLatin1Char('[')), qPrintable(shown->windowTitle()));
         int checked = 0;
         for (QAbstractButton* button : shown->findChildren<QAbstractButton*>()) {
